@@ -1,0 +1,58 @@
+// The headless application: wiring, start-up and close sequences.
+#include "core/app_core.h"
+
+#include "core/startup.h"
+
+namespace corvane {
+
+AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options)
+    : udp_(udp),
+      timers_(timers),
+      prompts_(prompts),
+      options_(std::move(options)),
+      programFolder_(corvane::programFolder(options_.executablePath)),
+      settingsFileName_(corvane::settingsFileName(options_.executablePath)),
+      link_(reg_, udp_, prompts_),
+      reception_(reg_, link_, timers_, trace_, *this) {
+  udp_.setReceiver([this](Endpoint e, const Datagram& d) { reception_.onDatagram(e, d); });
+}
+
+AppCore::~AppCore() {
+  udp_.setReceiver({});
+  timers_.stopAll();
+}
+
+void AppCore::initialise() {
+  reg_.initialiseRegistry(options_.localAddress);
+  reg_.localNetmask = options_.localNetmask;
+  link_.resetFailureFlags();
+  report_.reportEvent(0, 0, QStringLiteral("***** Start Corvane *****"));
+}
+
+void AppCore::onAccessGranted(OperatingMode m) {
+  mode = m;
+  reception_.releaseLooseAmplifiers();
+}
+
+void AppCore::closeApplication() {
+  if (mayOperate(mode)) {
+    const int n = std::min(reg_.scanCount, kMaxAmps);
+    for (int p = 1; p <= n; ++p) {
+      for (int i = 0; i < 5; ++i) link_.sendCommand(p, frames::Command::Disconnect);
+    }
+  }
+  link_.closeAll();
+  report_.reportEvent(0, 0, QStringLiteral("***** Exit Corvane  *****"));
+  trace_.clear();
+  timers_.stopAll();
+  if (terminate_) terminate_();
+}
+
+void AppCore::onIdentifierReply(int, quint8, QByteArrayView) {}
+void AppCore::onSerialReply(int, QByteArrayView) {}
+void AppCore::onZoneReply(int, QByteArrayView) {}
+void AppCore::onTelemetry(int, frames::MessageKind, QByteArrayView) {}
+void AppCore::onDiscoveryAnswer(const Datagram&) {}
+void AppCore::onMasterAnswer(const Datagram&) {}
+
+}  // namespace corvane

@@ -1,0 +1,77 @@
+// The headless application: owns the registry, the link, the timers' handlers and every
+// subsystem, and runs the start-up and close sequences that are not the window's.
+#pragma once
+
+#include "access/operating_mode.h"
+#include "core/prompts.h"
+#include "core/registry.h"
+#include "core/timers.h"
+#include "link/link.h"
+#include "link/reception.h"
+#include "link/trace.h"
+#include "link/udp_link.h"
+#include "report/event_report.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace corvane {
+
+struct CoreOptions {
+  QString executablePath;
+  QString localAddress;  // first local IPv4 address
+  QString localNetmask;
+};
+
+class AppCore : public ReplySink {
+ public:
+  AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options);
+  ~AppCore() override;
+  AppCore(const AppCore&) = delete;
+  AppCore& operator=(const AppCore&) = delete;
+
+  // Start-up steps of the core: registry, banner, release of loose amplifiers once access
+  // control allowed it.
+  void initialise();
+  void onAccessGranted(OperatingMode mode);
+  // The close sequence: Disconnect bursts, endpoints closed, banner, trace cleared; then
+  // `terminate` ends the process at once.
+  void closeApplication();
+  void setTerminate(std::function<void()> f) { terminate_ = std::move(f); }
+
+  AmpRegistry& registry() { return reg_; }
+  Link& link() { return link_; }
+  Reception& reception() { return reception_; }
+  TimerService& timers() { return timers_; }
+  Prompts& prompts() { return prompts_; }
+  DiagnosticTrace& trace() { return trace_; }
+  EventReport& report() { return report_; }
+  [[nodiscard]] const QString& programFolder() const { return programFolder_; }
+  [[nodiscard]] const QString& settingsFileName() const { return settingsFileName_; }
+  OperatingMode mode = OperatingMode::None;
+
+  // ReplySink: routed replies go to the subsystems that own them.
+  void onIdentifierReply(int position, quint8 code, QByteArrayView payload) override;
+  void onSerialReply(int position, QByteArrayView payload) override;
+  void onZoneReply(int position, QByteArrayView payload) override;
+  void onTelemetry(int position, frames::MessageKind kind, QByteArrayView payload) override;
+  void onDiscoveryAnswer(const Datagram& d) override;
+  void onMasterAnswer(const Datagram& d) override;
+
+ private:
+  UdpLink& udp_;
+  TimerService& timers_;
+  Prompts& prompts_;
+  CoreOptions options_;
+  QString programFolder_;
+  QString settingsFileName_;
+  AmpRegistry reg_;
+  DiagnosticTrace trace_;
+  EventReport report_;
+  Link link_;
+  Reception reception_;
+  std::function<void()> terminate_;
+};
+
+}  // namespace corvane

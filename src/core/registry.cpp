@@ -1,0 +1,133 @@
+// The one table of everything known about the amplifiers and zones.
+#include "core/registry.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+void AmpRegistry::initialiseRegistry(const QString& firstLocalAddress) {
+  for (auto& a : amps_) a = AmpRecord{};
+  for (auto& s : snapshot_) s = SnapshotEntry{};
+  resetZones(false);
+  ampCount = 0;
+  scanCount = 0;
+  scanAddresses.fill(QString());
+  displayOrder.fill(0);
+  displayCount = 0;
+  cursor = 0;
+  addressedPosition = 0;
+  lastRequestKind = 0;
+  localAddress = firstLocalAddress;
+  droppedInOtherSubnet = false;
+  viewSelector = 0;
+  meterMenuCode = 5557;
+  signalLedMode = 1;
+  treeMap.fill(-1);
+}
+
+void AmpRegistry::resetZones(bool keepOperatorState) {
+  for (int z = 0; z <= kMaxZones; ++z) {
+    Zone fresh;
+    fresh.name = QStringLiteral("Group %1").arg(z);
+    fresh.number = z;
+    Zone& old = zones_.at(std::size_t(z));
+    if (keepOperatorState) {
+      // Zone names are the operator's; a scene without them falls back to these.
+      fresh.name = old.name;
+      fresh.attenuationValue = old.attenuationValue;
+      fresh.zoneAttenuation = old.zoneAttenuation;
+      fresh.mutePressed = old.mutePressed;
+      fresh.soloPressed = old.soloPressed;
+    }
+    old = fresh;
+  }
+  activeZoneCount = 0;
+  poweredOnTotal = 0;
+  activeZones.fill(0);
+  highestZone = kMaxZones;
+}
+
+void AmpRegistry::resetForRebuild() {
+  // Positions keep their address and the hand-set state (thresholds, lock, mutes, solos,
+  // measured attenuations, settling); identity and link fields start again.
+  for (auto& a : amps_) {
+    AmpRecord fresh;
+    fresh.ipAddress = a.ipAddress;
+    fresh.control = a.control;
+    fresh.control.resetForRebuild();
+    fresh.monitor = a.monitor;
+    fresh.monitor.resetForRebuild();
+    a = std::move(fresh);
+  }
+  resetZones(true);
+  scanCount = 0;
+  scanAddresses.fill(QString());
+  displayOrder.fill(0);
+  displayCount = 0;
+  cursor = 0;
+  addressedPosition = 0;
+  lastRequestKind = 0;
+  droppedInOtherSubnet = false;
+  viewSelector = 0;
+  meterMenuCode = 5557;
+  treeMap.fill(-1);
+}
+
+int AmpRegistry::findPosition(const QString& address) const {
+  const int n = std::min(ampCount, kMaxAmps);
+  for (int p = 1; p <= n; ++p) {
+    if (amps_.at(std::size_t(p)).ipAddress == address) return p;
+  }
+  return 0;
+}
+
+void AmpRegistry::dropPosition(int p) {
+  if (!validPosition(p)) return;
+  const int last = std::min(scanCount, kMaxAmps);
+  for (int q = p + 1; q <= last; ++q) {
+    AmpRecord& to = amp(q - 1);
+    AmpRecord& from = amp(q);
+    to.ipAddress = from.ipAddress;
+    to.id = from.id;
+    to.id1 = from.id1;
+    to.id2 = from.id2;
+    to.serialField = from.serialField;
+    to.serialNumber = from.serialNumber;
+    to.modelText = from.modelText;
+  }
+  scanCount = std::max(0, scanCount - 1);
+  ampCount = std::max(0, ampCount - 1);
+  displayCount = std::max(0, displayCount - 1);
+  amp(p).masterAttempts = 0;
+  amp(p).idAttempts = 0;
+}
+
+void AmpRegistry::takeSnapshot() {
+  const int n = std::min(ampCount, kMaxAmps);
+  for (int p = 1; p <= n; ++p) {
+    const AmpRecord& a = amp(p);
+    SnapshotEntry& s = snapshot(p);
+    s.id = a.id;
+    s.id1 = a.id1;
+    s.id2 = a.id2;
+    s.serialField = a.serialField;
+    s.serialNumber = a.serialNumber;
+    s.modelText = a.modelText;
+    s.zone = a.control.zone;
+    s.zoneAttenuation = validZone(a.control.zone) ? zone(a.control.zone).attenuationValue : 0;
+    s.faderLock = a.control.faderLock;
+    s.thresholdMaxA = int(a.control.a.thresholdMax);
+    s.thresholdMaxB = int(a.control.b.thresholdMax);
+    s.thresholdMinA = int(a.control.a.thresholdMin);
+    s.thresholdMinB = int(a.control.b.thresholdMin);
+    s.bridged = a.control.bridged;
+  }
+}
+
+bool AmpRegistry::appendScanAddress(const QString& address) {
+  if (scanCount >= kMaxAmps) return false;
+  scanAddresses.at(std::size_t(scanCount++)) = address;
+  return true;
+}
+
+}  // namespace corvane

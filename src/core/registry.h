@@ -1,0 +1,140 @@
+// The one table of everything known about the amplifiers (positions 1..100) and zones (0..18).
+#pragma once
+
+#include "control/amp_control_state.h"
+#include "monitor/amp_monitor_state.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace corvane {
+
+inline constexpr int kMaxAmps = 100;
+inline constexpr int kMaxZones = 18;
+inline constexpr int kMaxMembers = 100;
+inline constexpr int kReassemblySize = 101;
+inline constexpr int kShortPayloadSize = 19;
+
+// Identity, link and per-Part state of one position.
+struct AmpRecord {
+  QString ipAddress;
+  QString id = QString(10, ' ');
+  QString id1 = QString(10, ' ');
+  QString id2 = QString(10, ' ');
+  QString serialField = QString(16, ' ');
+  QString serialNumber = QString(8, ' ');
+  QString modelText = QString(8, ' ');
+  bool idReceived = false;
+  bool id1Received = false;
+  bool id2Received = false;
+  bool serialReceived = false;
+  bool idDone = false;
+  bool id1Done = false;
+  bool id2Done = false;
+  bool serialDone = false;
+  bool zoneReceived = false;
+  bool masterAcknowledged = false;
+  int masterAttempts = 0;
+  int idAttempts = 0;
+  bool unreachable = false;
+  bool carriedOver = false;
+  int silentTicks = 0;
+  int reassemblyFill = 0;
+  std::array<quint8, kReassemblySize> reassemblyBuffer{};
+  std::array<quint8, kShortPayloadSize> shortPayload{};
+
+  ControlState control;
+  MonitorState monitor;
+  // Where the position's blocks stand in the complete and reduced views.
+  int displayIndex = -1;
+  int reducedDisplayIndex = -1;
+};
+
+struct Zone {
+  QString name;
+  bool active = false;
+  int memberCount = 0;
+  std::array<int, kMaxMembers> members{};  // zone * 100 + member index, as stored
+  int attenuationValue = 0;
+  int faderPosition = 0;
+  bool mutePressed = false;
+  bool soloPressed = false;
+  bool zoneDataReceived = false;
+  int zoneAttenuation = 0;  // as stored in the amplifiers
+  int poweredOnCount = 0;
+  bool flagA = true;
+  bool flagB = true;
+  int number = 0;
+};
+
+// Per-position copy that carries an amplifier's data over a re-scan or a configuration change.
+struct SnapshotEntry {
+  QString id, id1, id2, serialField, serialNumber, modelText;
+  int zone = 0;
+  int zoneAttenuation = 0;
+  bool faderLock = false;
+  int thresholdMaxA = 20, thresholdMaxB = 20, thresholdMinA = 1, thresholdMinB = 1;
+  bool bridged = false;
+};
+
+class AmpRegistry {
+ public:
+  AmpRegistry() { initialiseRegistry(); }
+
+  // Every field to its initial value; `localAddress` from the first local address given.
+  void initialiseRegistry(const QString& firstLocalAddress = {});
+  // Re-initialisation before a rebuild; keeps what an operator set by hand (see .cpp).
+  void resetForRebuild();
+  // First position 1..ampCount whose address equals `address` exactly, else 0.
+  [[nodiscard]] int findPosition(const QString& address) const;
+  // Removes an unreachable position; later ones move down by one.
+  void dropPosition(int p);
+  // Copies positions 1..ampCount into the snapshot.
+  void takeSnapshot();
+
+  [[nodiscard]] static bool validPosition(int p) { return p >= 1 && p <= kMaxAmps; }
+  [[nodiscard]] static bool validZone(int z) { return z >= 0 && z <= kMaxZones; }
+
+  AmpRecord& amp(int p) { return amps_.at(std::size_t(p)); }
+  [[nodiscard]] const AmpRecord& amp(int p) const { return amps_.at(std::size_t(p)); }
+  Zone& zone(int z) { return zones_.at(std::size_t(z)); }
+  [[nodiscard]] const Zone& zone(int z) const { return zones_.at(std::size_t(z)); }
+  SnapshotEntry& snapshot(int p) { return snapshot_.at(std::size_t(p)); }
+  [[nodiscard]] const SnapshotEntry& snapshot(int p) const { return snapshot_.at(std::size_t(p)); }
+
+  // Appends an address to the scan list; false (nothing written) when the list is full.
+  bool appendScanAddress(const QString& address);
+
+  int ampCount = 0;
+  int scanCount = 0;
+  std::array<QString, kMaxAmps + 1> scanAddresses;
+  std::array<int, kMaxAmps + 1> displayOrder{};
+  int displayCount = 0;
+  int cursor = 0;
+  int addressedPosition = 0;
+  int lastRequestKind = 0;
+  QString localAddress;
+  QString localNetmask;
+  bool droppedInOtherSubnet = false;
+  int activeZoneCount = 0;  // the zone table's entry 19
+  int poweredOnTotal = 0;   // the switched-on counters' entry 19
+  std::array<int, kMaxZones + 1> activeZones{};
+  int highestZone = kMaxZones;
+
+  // User-interface selections kept beside the registry.
+  int viewSelector = 0;
+  int meterMenuCode = 5557;
+  int signalLedMode = 1;
+  std::array<int, 117> treeMap{};
+
+ private:
+  void resetZones(bool keepOperatorState);
+
+  std::array<AmpRecord, kMaxAmps + 1> amps_;
+  std::array<Zone, kMaxZones + 1> zones_;
+  std::array<SnapshotEntry, kMaxAmps + 1> snapshot_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,98 @@
+// Senders and listening endpoints of Corvane.
+#include "link/link.h"
+
+namespace corvane {
+
+using namespace frames;
+
+void Link::sendCommand(int position, Command c, QByteArrayView payload) {
+  const QString address = AmpRegistry::validPosition(position) ? reg_.amp(position).ipAddress : QString();
+  sendFrame(address, c, payload);
+}
+
+void Link::sendCommandTo(const QString& address, Command c, QByteArrayView payload) {
+  sendFrame(address, c, payload);
+}
+
+void Link::sendFrame(const QString& address, Command c, QByteArrayView payload) {
+  if (const auto kind = expectedReplyKind(c)) reg_.lastRequestKind = *kind;
+  udp_.close(Endpoint::Loose);
+  transmit(kCommandSourcePort, address, kAmpCommandPort, {buildCommand(c, payload)});
+}
+
+void Link::sendMasterSetup(int position) {
+  reg_.addressedPosition = position;
+  sendMasterSetupImpl(AmpRegistry::validPosition(position) ? reg_.amp(position).ipAddress : QString());
+}
+
+void Link::sendMasterSetupTo(const QString& address) { sendMasterSetupImpl(address); }
+
+void Link::sendMasterSetupImpl(const QString& address) {
+  reg_.lastRequestKind = kKindMasterSetup;
+  udp_.close(Endpoint::Loose);
+  udp_.close(Endpoint::Reply);
+  udp_.close(Endpoint::Scan);
+  transmit(kScanPort, address, kAmpConfigPort, masterSetupDatagrams(reg_.localAddress, kReplyPort));
+  openScanEndpoint();
+}
+
+void Link::sendDiscoveryProbe() {
+  reg_.lastRequestKind = kKindDiscovery;
+  closeAll();
+  transmit(kScanPort, QString::fromLatin1(kBroadcastAddress), kAmpConfigPort, {discoveryProbe()});
+  openScanEndpoint();
+}
+
+void Link::transmit(quint16 localPort, const QString& dest, quint16 destPort,
+                    const QList<QByteArray>& datagrams) {
+  // A failed send never stops the caller: the sequence goes on as if it had left.
+  switch (udp_.send(localPort, dest, destPort, datagrams)) {
+    case SendStatus::Ok:
+      return;
+    case SendStatus::OpenFailed:
+      // One message per failure: the open message says it all.
+      reportOpenFailure(localPort);
+      return;
+    case SendStatus::SendFailed:
+      if (!sendFailureShown_) {
+        sendFailureShown_ = true;
+        prompts_.showMessage(QStringLiteral("Unable to use UDP port no. %1").arg(localPort));
+      }
+      return;
+  }
+}
+
+void Link::reportOpenFailure(quint16 port) {
+  if (openFailureShown_) return;
+  openFailureShown_ = true;
+  prompts_.showMessage(QStringLiteral("Unable to open UDP port no. %1").arg(port));
+}
+
+void Link::openListening(Endpoint e, quint16 port) {
+  if (!udp_.open(e, port)) reportOpenFailure(port);
+}
+
+void Link::openReplyEndpoint() {
+  if (udp_.isOpen(Endpoint::Reply)) return;
+  udp_.close(Endpoint::Loose);
+  openListening(Endpoint::Reply, kReplyPort);
+}
+
+void Link::openScanEndpoint() {
+  if (udp_.isOpen(Endpoint::Scan)) return;
+  openListening(Endpoint::Scan, kScanPort);
+}
+
+void Link::openLooseEndpoint() {
+  udp_.close(Endpoint::Reply);
+  udp_.close(Endpoint::Loose);
+  openListening(Endpoint::Loose, kReplyPort);
+}
+
+void Link::closeAll() {
+  udp_.close(Endpoint::Loose);
+  udp_.close(Endpoint::Reply);
+  udp_.close(Endpoint::Scan);
+}
+
+}  // namespace corvane

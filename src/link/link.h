@@ -1,0 +1,54 @@
+// Senders and listening endpoints of Corvane: which local port each send uses, which
+// endpoints close and reopen around it, and the once-only failure messages.
+#pragma once
+
+#include "core/prompts.h"
+#include "core/registry.h"
+#include "link/frames/frames.h"
+#include "link/udp_link.h"
+
+namespace corvane {
+
+class Link {
+ public:
+  Link(AmpRegistry& reg, UdpLink& udp, Prompts& prompts) : reg_(reg), udp_(udp), prompts_(prompts) {}
+
+  // CommandFrame to the position's address, port 1001, from local port 26000.
+  void sendCommand(int position, frames::Command c, QByteArrayView payload = {});
+  void sendCommandTo(const QString& address, frames::Command c, QByteArrayView payload = {});
+  // The four MasterSetup datagrams from port 24000; the scan endpoint reopens for the answer.
+  void sendMasterSetup(int position);
+  void sendMasterSetupTo(const QString& address);
+  // "X" broadcast from port 24000; the scan endpoint reopens for the answers.
+  void sendDiscoveryProbe();
+
+  // Opening the reply endpoint closes the loose one; both are opened only when closed.
+  void openReplyEndpoint();
+  void openScanEndpoint();
+  // The loose endpoint is always opened afresh, after closing the reply endpoint.
+  void openLooseEndpoint();
+  void closeEndpoint(Endpoint e) { udp_.close(e); }
+  void closeAll();
+  [[nodiscard]] bool isOpen(Endpoint e) const { return udp_.isOpen(e); }
+
+  // Lets the next failure of each kind be shown again.
+  void resetFailureFlags() {
+    openFailureShown_ = false;
+    sendFailureShown_ = false;
+  }
+
+ private:
+  void sendFrame(const QString& address, frames::Command c, QByteArrayView payload);
+  void sendMasterSetupImpl(const QString& address);
+  void transmit(quint16 localPort, const QString& dest, quint16 destPort, const QList<QByteArray>& datagrams);
+  void openListening(Endpoint e, quint16 port);
+  void reportOpenFailure(quint16 port);
+
+  AmpRegistry& reg_;
+  UdpLink& udp_;
+  Prompts& prompts_;
+  bool openFailureShown_ = false;
+  bool sendFailureShown_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+// UdpLink on QUdpSocket.
+#pragma once
+
+#include "link/udp_link.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QUdpSocket>
+
+#include <array>
+
+namespace corvane {
+
+class QtUdpLink final : public UdpLink {
+ public:
+  // `bindAddress` lets tests bind one address; the programs listen on every interface.
+  explicit QtUdpLink(QHostAddress bindAddress = QHostAddress::AnyIPv4);
+  ~QtUdpLink() override;
+
+  SendStatus send(quint16 localPort, const QString& dest, quint16 destPort,
+                  const QList<QByteArray>& datagrams) override;
+  bool open(Endpoint e, quint16 port) override;
+  void close(Endpoint e) override;
+  [[nodiscard]] bool isOpen(Endpoint e) const override;
+
+ private:
+  void readPending(Endpoint e, QUdpSocket* s);
+
+  QHostAddress bindAddress_;
+  std::array<QPointer<QUdpSocket>, 3> listeners_;
+};
+
+}  // namespace corvane

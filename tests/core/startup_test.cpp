@@ -1,0 +1,73 @@
+// Start-up values and the close sequence.
+#include "core/startup.h"
+#include "support/bytes.h"
+#include "support/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+TEST(Startup, SettingsFileName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/corvane/Corvane", "corvane.ini"},
+      {"C:/Amps/Amps.exe", "amps.ini"},
+      {"/usr/bin/Corvane_Config", "corvane_config.ini"},
+      {"/x/My.Tool.EXE", "my.tool.ini"},
+      {"/x/.hidden", ".hidden.ini"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(settingsFileName(path), expected) << path;
+  EXPECT_EQ(programFolder("/opt/corvane/Corvane"), "/opt/corvane/");
+}
+
+TEST(Startup, LocalNetworkSelection) {
+  const QList<AdapterInfo> adapters{
+      {"lo", {"127.0.0.1"}, {"255.0.0.0"}, true},
+      {"eth0", {"192.168.1.10", "192.168.1.11"}, {"255.255.255.0", "255.255.0.0"}, false},
+      {"wlan0", {}, {}, false},
+      {"eth1", {"10.77.0.1"}, {"255.255.0.0"}, false},
+  };
+  const LocalNetwork n = selectLocalNetwork(adapters);
+  EXPECT_EQ(n.address, "192.168.1.10");  // first local address
+  EXPECT_EQ(n.netmask, "255.255.0.0");   // mask of the last adapter listed
+  EXPECT_EQ(selectLocalNetwork({}).address, "");
+}
+
+class CloseTest : public ::testing::Test, public test::CoreFixture {
+ protected:
+  CloseTest() {
+    placeAmps({"10.77.1.1", "10.77.1.2"});
+    core->setTerminate([this] { ++terminated; });
+  }
+  int terminated = 0;
+};
+
+TEST_F(CloseTest, ManagerModeReleasesEveryAmplifierFiveTimes) {
+  core->mode = OperatingMode::Manager;
+  core->link().openReplyEndpoint();
+  core->trace().trace("something");
+  core->closeApplication();
+  EXPECT_EQ(link.countSent("10.77.1.1", test::hex("AD 0C DA")), 5);
+  EXPECT_EQ(link.countSent("10.77.1.2", test::hex("AD 0C DA")), 5);
+  EXPECT_FALSE(link.isOpen(Endpoint::Reply));
+  EXPECT_EQ(core->report().lines().last(), "***** Exit Corvane  *****");
+  EXPECT_TRUE(core->trace().lines().isEmpty());
+  EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(CloseTest, LockedModeSendsNoDisconnect) {
+  core->mode = OperatingMode::Locked;
+  core->closeApplication();
+  EXPECT_TRUE(link.sent.empty());
+  EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(CloseTest, AccessGrantedListensForLooseAmplifiers) {
+  core->onAccessGranted(OperatingMode::User);
+  EXPECT_TRUE(link.isOpen(Endpoint::Loose));
+  EXPECT_TRUE(clock.isActive(TimerId::TimerSueltas));
+  EXPECT_EQ(core->report().lines().first(), "***** Start Corvane *****");
+}
+
+}  // namespace
+}  // namespace corvane

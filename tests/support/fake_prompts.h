@@ -1,0 +1,25 @@
+// Prompts that record every message and answer questions from a script.
+#pragma once
+
+#include "core/prompts.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace corvane::test {
+
+class FakePrompts final : public Prompts {
+ public:
+  void showMessage(const QString& text) override { messages.append(text); }
+  int ask(const QString& title, const QString& text, const QStringList& buttons) override {
+    questions.append(title + QStringLiteral(": ") + text);
+    Q_UNUSED(buttons);
+    return answers.isEmpty() ? 0 : answers.takeFirst();
+  }
+
+  QStringList messages;
+  QStringList questions;
+  QList<int> answers;  // button indices, used in order; 0 when the script runs out
+};
+
+}  // namespace corvane::test
