@@ -3,6 +3,7 @@
 #pragma once
 
 #include "access/operating_mode.h"
+#include "core/looks.h"
 #include "core/prompts.h"
 #include "core/registry.h"
 #include "core/timers.h"
@@ -47,6 +48,7 @@ class AppCore : public ReplySink {
   Prompts& prompts() { return prompts_; }
   DiagnosticTrace& trace() { return trace_; }
   EventReport& report() { return report_; }
+  LookBoard& looks() { return looks_; }
   [[nodiscard]] const QString& programFolder() const { return programFolder_; }
   [[nodiscard]] const QString& settingsFileName() const { return settingsFileName_; }
   OperatingMode mode = OperatingMode::None;
@@ -69,6 +71,7 @@ class AppCore : public ReplySink {
   AmpRegistry reg_;
   DiagnosticTrace trace_;
   EventReport report_;
+  LookBoard looks_;
   Link link_;
   Reception reception_;
   std::function<void()> terminate_;

@@ -1,0 +1,172 @@
+// What the operator sees, as plain data: one look per amplifier block, zone strip and the
+// master strip. The complete view and its reduced twin render the same look, so a rule that
+// changes an indicator changes both at once. A look is replaced only when it differs, and
+// each change is signalled so that the window redraws just that block.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+namespace corvane {
+
+// Colours as 0xRRGGBB, so the core needs no GUI types.
+using Rgb = quint32;
+namespace colour {
+inline constexpr Rgb Black = 0x000000;
+inline constexpr Rgb White = 0xFFFFFF;
+inline constexpr Rgb Red = 0xFF0000;
+inline constexpr Rgb Lime = 0x00FF00;
+inline constexpr Rgb Green = 0x008000;
+inline constexpr Rgb Yellow = 0xFFFF00;
+inline constexpr Rgb Blue = 0x0000FF;
+inline constexpr Rgb Aqua = 0x00FFFF;
+inline constexpr Rgb Gray = 0x808080;
+inline constexpr Rgb Silver = 0xC0C0C0;
+inline constexpr Rgb Maroon = 0x800000;
+inline constexpr Rgb Olive = 0x808000;
+inline constexpr Rgb Navy = 0x000080;
+inline constexpr Rgb Purple = 0x800080;
+inline constexpr Rgb Teal = 0x008080;
+inline constexpr Rgb Fuchsia = 0xFF00FF;
+inline constexpr Rgb ButtonFace = 0xF0F0F0;
+}  // namespace colour
+
+// A panel used as a button or a light: caption, colours, hint, enabled, visible.
+struct ButtonLook {
+  QString caption;
+  Rgb colour = colour::ButtonFace;
+  Rgb fontColour = colour::Black;
+  QString hint;
+  bool enabled = true;
+  bool visible = true;
+  bool down = false;  // bevel lowered
+  bool operator==(const ButtonLook&) const = default;
+};
+
+struct LightLook {
+  bool on = false;
+  Rgb colour = colour::Gray;
+  bool visible = true;
+  bool operator==(const LightLook&) const = default;
+};
+
+struct MeterLook {
+  double value = 0;
+  double minimum = 0;
+  double maximum = 100;
+  QString legend;
+  bool visible = true;
+  bool operator==(const MeterLook&) const = default;
+};
+
+struct TextLook {
+  QString text;
+  Rgb colour = colour::Black;
+  bool visible = true;
+  bool operator==(const TextLook&) const = default;
+};
+
+struct FaderLook {
+  int position = 0;  // -35..0
+  QString text;      // the dB caption under the fader
+  bool enabled = true;
+  bool operator==(const FaderLook&) const = default;
+};
+
+struct ChannelLook {
+  MeterLook meter;
+  FaderLook fader;
+  ButtonLook mute;
+  ButtonLook solo;
+  TextLook name;
+  TextLook load;  // load impedance readout
+  LightLook signal;
+  LightLook clip;
+  LightLook protection;
+  LightLook temperature;
+  LightLook loadAlarm;
+  TextLook gain;
+  TextLook dial;
+  bool operator==(const ChannelLook&) const = default;
+};
+
+// One amplifier control block (complete view) and its reduced-view twin.
+struct AmpBlockLook {
+  bool visible = false;
+  TextLook name;
+  ButtonLook power;   // B_ON_
+  ButtonLook onLine;  // the on-line switch
+  ButtonLook lock;
+  LightLook standBy;
+  LightLook connection;
+  ChannelLook a;
+  ChannelLook b;
+  bool operator==(const AmpBlockLook&) const = default;
+};
+
+struct ZoneStripLook {
+  bool visible = false;
+  TextLook name;
+  FaderLook fader;
+  ButtonLook on;
+  ButtonLook off;
+  ButtonLook mute;
+  ButtonLook solo;
+  LightLook attenuation;
+  LightLook protection;
+  LightLook loadAlarm;
+  bool operator==(const ZoneStripLook&) const = default;
+};
+
+struct MasterStripLook {
+  ButtonLook on;
+  ButtonLook off;
+  ButtonLook mute;
+  LightLook loadAlarm;
+  bool operator==(const MasterStripLook&) const = default;
+};
+
+class LookBoard {
+ public:
+  enum class Kind { Amp, Zone, Master };
+  using Listener = std::function<void(Kind, int index)>;
+
+  [[nodiscard]] const AmpBlockLook& amp(int p) const { return amps_.at(std::size_t(p)); }
+  [[nodiscard]] const ZoneStripLook& zone(int z) const { return zones_.at(std::size_t(z)); }
+  [[nodiscard]] const MasterStripLook& master() const { return master_; }
+
+  // Applies `edit` to a copy; stores and signals only when the result differs.
+  template <typename F>
+  void updateAmp(int p, F&& edit) {
+    update(amps_.at(std::size_t(p)), std::forward<F>(edit), Kind::Amp, p);
+  }
+  template <typename F>
+  void updateZone(int z, F&& edit) {
+    update(zones_.at(std::size_t(z)), std::forward<F>(edit), Kind::Zone, z);
+  }
+  template <typename F>
+  void updateMaster(F&& edit) {
+    update(master_, std::forward<F>(edit), Kind::Master, 0);
+  }
+
+  void setListener(Listener l) { listener_ = std::move(l); }
+
+ private:
+  template <typename L, typename F>
+  void update(L& look, F&& edit, Kind kind, int index) {
+    L next = look;
+    edit(next);
+    if (next == look) return;
+    look = std::move(next);
+    if (listener_) listener_(kind, index);
+  }
+
+  std::array<AmpBlockLook, 101> amps_;
+  std::array<ZoneStripLook, 19> zones_;
+  MasterStripLook master_;
+  Listener listener_;
+};
+
+}  // namespace corvane
