@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-QtUdpLink::QtUdpLink(QHostAddress bindAddress) : bindAddress_(std::move(bindAddress)) {}
+QtUdpLink::QtUdpLink(const QHostAddress& bindAddress) : bindAddress_(bindAddress) {}
 
 QtUdpLink::~QtUdpLink() {
   for (auto& l : listeners_) delete l.data();

@@ -14,7 +14,7 @@ namespace corvane {
 class QtUdpLink final : public UdpLink {
  public:
   // `bindAddress` lets tests bind one address; the programs listen on every interface.
-  explicit QtUdpLink(QHostAddress bindAddress = QHostAddress::AnyIPv4);
+  explicit QtUdpLink(const QHostAddress& bindAddress = QHostAddress(QHostAddress::AnyIPv4));
   ~QtUdpLink() override;
 
   SendStatus send(quint16 localPort, const QString& dest, quint16 destPort,
