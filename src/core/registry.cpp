@@ -28,23 +28,24 @@ void AmpRegistry::initialiseRegistry(const QString& firstLocalAddress) {
 void AmpRegistry::resetZones(bool keepOperatorState) {
   for (int z = 0; z <= kMaxZones; ++z) {
     Zone fresh;
-    fresh.name = QStringLiteral("Group %1").arg(z);
+    fresh.zoneName = QStringLiteral("Group %1").arg(z);
     fresh.number = z;
     Zone& old = zones_.at(std::size_t(z));
     if (keepOperatorState) {
       // Zone names are the operator's; a scene without them falls back to these.
-      fresh.name = old.name;
-      fresh.attenuationValue = old.attenuationValue;
+      fresh.zoneName = old.zoneName;
+      fresh.zoneAttCode = old.zoneAttCode;
+      fresh.faderPosition = old.faderPosition;
       fresh.zoneAttenuation = old.zoneAttenuation;
-      fresh.mutePressed = old.mutePressed;
-      fresh.soloPressed = old.soloPressed;
+      fresh.zoneMute = old.zoneMute;
+      fresh.zoneSolo = old.zoneSolo;
     }
     old = fresh;
   }
   activeZoneCount = 0;
-  poweredOnTotal = 0;
+  ampsOnCount = 0;
   activeZones.fill(0);
-  highestZone = kMaxZones;
+  zoneCount = kMaxZones;
 }
 
 void AmpRegistry::resetForRebuild() {
@@ -114,7 +115,7 @@ void AmpRegistry::takeSnapshot() {
     s.serialNumber = a.serialNumber;
     s.modelText = a.modelText;
     s.zone = a.control.zone;
-    s.zoneAttenuation = validZone(a.control.zone) ? zone(a.control.zone).attenuationValue : 0;
+    s.zoneAttenuation = validZone(a.control.zone) ? zone(a.control.zone).zoneAttCode : 0;
     s.faderLock = a.control.faderLock;
     s.thresholdMaxA = int(a.control.a.thresholdMax);
     s.thresholdMaxB = int(a.control.b.thresholdMax);

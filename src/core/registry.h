@@ -53,20 +53,26 @@ struct AmpRecord {
 };
 
 struct Zone {
-  QString name;
-  bool active = false;
-  int memberCount = 0;
-  std::array<int, kMaxMembers> members{};  // zone * 100 + member index, as stored
-  int attenuationValue = 0;
-  int faderPosition = 0;
-  bool mutePressed = false;
-  bool soloPressed = false;
+  QString zoneName;
+  bool zoneActive = false;  // has at least one member
+  bool zoneListed = true;   // offered in the configuration dialog's zone lists
+  int zoneMemberCount = 0;
+  std::array<int, kMaxMembers> members{};  // member positions in position order, 0-based
+  int zoneAttCode = 0;                     // zone fader code, bit 7 while zoneMute
+  int faderPosition = 0;                   // zone fader, -35..0
+  bool zonePending = false;                // the zone value was sent and is not yet confirmed
+  bool zoneMute = false;
+  bool zoneSolo = false;
+  bool zoneChannelSolo = false;  // a channel solo is active inside the zone
+  bool zoneSilenced = false;     // another zone is soloed
   bool zoneDataReceived = false;
   int zoneAttenuation = 0;  // as stored in the amplifiers
-  int poweredOnCount = 0;
-  bool flagA = true;
+  int zoneOnCount = 0;      // members whose ON button shows "on"
+  bool zoneSequenceActive = false;
+  int zoneSequenceIndex = 0;  // 0 = not started
+  bool zoneLoadAlarm = false;
   bool flagB = true;
-  int number = 0;
+  int number = 0;  // zone number of the configuration dialog's list item (identity)
 };
 
 // Per-position copy that carries an amplifier's data over a re-scan or a configuration change.
@@ -119,9 +125,9 @@ class AmpRegistry {
   QString localNetmask;
   bool droppedInOtherSubnet = false;
   int activeZoneCount = 0;  // the zone table's entry 19
-  int poweredOnTotal = 0;   // the switched-on counters' entry 19
+  int ampsOnCount = 0;      // amplifiers whose ON button shows "on" (the counters' entry 19)
   std::array<int, kMaxZones + 1> activeZones{};
-  int highestZone = kMaxZones;
+  int zoneCount = kMaxZones;  // zones in use for new-zone numbering
 
   // User-interface selections kept beside the registry.
   int viewSelector = 0;

@@ -21,7 +21,7 @@ TEST(Registry, InitialValues) {
   r.initialiseRegistry("10.77.0.1");
   EXPECT_EQ(r.localAddress, "10.77.0.1");
   EXPECT_EQ(r.ampCount, 0);
-  for (int z = 0; z <= kMaxZones; ++z) EXPECT_EQ(r.zone(z).name, QStringLiteral("Group %1").arg(z));
+  for (int z = 0; z <= kMaxZones; ++z) EXPECT_EQ(r.zone(z).zoneName, QStringLiteral("Group %1").arg(z));
   for (int p = 1; p <= kMaxAmps; ++p) {
     const AmpRecord& a = r.amp(p);
     ASSERT_EQ(a.control.a.thresholdMax, 20.0F);
@@ -37,7 +37,7 @@ TEST(Registry, InitialValues) {
   EXPECT_EQ(r.meterMenuCode, 5557);
   EXPECT_EQ(r.signalLedMode, 1);
   EXPECT_EQ(r.treeMap[116], -1);
-  EXPECT_EQ(r.highestZone, 18);
+  EXPECT_EQ(r.zoneCount, 18);
 }
 
 TEST(Registry, FindPosition) {
@@ -92,14 +92,14 @@ TEST(Registry, ResetForRebuildKeepsOperatorStateOnly) {
   a.control.a.thresholdMax = 12;
   a.control.b.thresholdMin = 3;
   a.control.faderLock = true;
-  a.control.a.mutePressed = true;
-  a.control.b.muteInduced = true;
+  a.control.a.pressedMute = true;
+  a.control.b.inducedMute = true;
   a.control.a.solo = true;
   a.monitor.reportedAttenuationA = 40;
   r.zone(4).zoneAttenuation = 20;
-  r.zone(4).mutePressed = true;
-  r.zone(4).name = "Front";
-  r.zone(4).active = true;
+  r.zone(4).zoneMute = true;
+  r.zone(4).zoneName = "Front";
+  r.zone(4).zoneActive = true;
   r.snapshot(1).id = "Snap";
 
   r.resetForRebuild();
@@ -113,14 +113,14 @@ TEST(Registry, ResetForRebuildKeepsOperatorStateOnly) {
   EXPECT_EQ(a.control.a.thresholdMax, 12.0F);
   EXPECT_EQ(a.control.b.thresholdMin, 3.0F);
   EXPECT_TRUE(a.control.faderLock);
-  EXPECT_TRUE(a.control.a.mutePressed);
-  EXPECT_TRUE(a.control.b.muteInduced);
+  EXPECT_TRUE(a.control.a.pressedMute);
+  EXPECT_TRUE(a.control.b.inducedMute);
   EXPECT_TRUE(a.control.a.solo);
   EXPECT_EQ(a.monitor.reportedAttenuationA, 40);
   EXPECT_EQ(r.zone(4).zoneAttenuation, 20);
-  EXPECT_TRUE(r.zone(4).mutePressed);
-  EXPECT_FALSE(r.zone(4).active);
-  EXPECT_EQ(r.zone(4).name, "Front");
+  EXPECT_TRUE(r.zone(4).zoneMute);
+  EXPECT_FALSE(r.zone(4).zoneActive);
+  EXPECT_EQ(r.zone(4).zoneName, "Front");
   EXPECT_EQ(r.snapshot(1).id, "Snap");
 }
 
