@@ -95,7 +95,7 @@ TEST(Registry, ResetForRebuildKeepsOperatorStateOnly) {
   a.control.a.pressedMute = true;
   a.control.b.inducedMute = true;
   a.control.a.solo = true;
-  a.monitor.reportedAttenuationA = 40;
+  a.monitor.reportedAttA = 40;
   r.zone(4).zoneAttenuation = 20;
   r.zone(4).zoneMute = true;
   r.zone(4).zoneName = "Front";
@@ -116,7 +116,7 @@ TEST(Registry, ResetForRebuildKeepsOperatorStateOnly) {
   EXPECT_TRUE(a.control.a.pressedMute);
   EXPECT_TRUE(a.control.b.inducedMute);
   EXPECT_TRUE(a.control.a.solo);
-  EXPECT_EQ(a.monitor.reportedAttenuationA, 40);
+  EXPECT_EQ(a.monitor.reportedAttA, 40);
   EXPECT_EQ(r.zone(4).zoneAttenuation, 20);
   EXPECT_TRUE(r.zone(4).zoneMute);
   EXPECT_FALSE(r.zone(4).zoneActive);
