@@ -4,7 +4,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace corvane {
+
+// An open or save file dialog, as data.
+struct FileDialogSpec {
+  QString title;
+  QString filter;
+  QString defaultExtension;
+  QString initialFolder;
+  QString fileName;   // offered at opening
+  bool save = false;  // save: asks before overwriting; open: the file and its folder must exist
+};
+
+// A password entry dialog: title, label, one field of at most 8 characters shown as '*'.
+struct PasswordPromptSpec {
+  QString title;
+  QString label;
+};
 
 class Prompts {
  public:
@@ -13,6 +31,16 @@ class Prompts {
   virtual void showMessage(const QString& text) = 0;
   // A question; returns the index of the chosen button.
   virtual int ask(const QString& title, const QString& text, const QStringList& buttons) = 0;
+  // The chosen path, or nothing when cancelled.
+  virtual std::optional<QString> askFileName(const FileDialogSpec& spec) {
+    Q_UNUSED(spec);
+    return std::nullopt;
+  }
+  // The entry, or nothing when cancelled.
+  virtual std::optional<QString> askPassword(const PasswordPromptSpec& spec) {
+    Q_UNUSED(spec);
+    return std::nullopt;
+  }
 };
 
 }  // namespace corvane

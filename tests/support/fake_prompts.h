@@ -17,9 +17,22 @@ class FakePrompts final : public Prompts {
     return answers.isEmpty() ? 0 : answers.takeFirst();
   }
 
+  std::optional<QString> askFileName(const FileDialogSpec& spec) override {
+    fileDialogs.append(spec);
+    return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
+  }
+  std::optional<QString> askPassword(const PasswordPromptSpec& spec) override {
+    passwordPrompts.append(spec);
+    return passwordAnswers.isEmpty() ? std::nullopt : passwordAnswers.takeFirst();
+  }
+
   QStringList messages;
   QStringList questions;
   QList<int> answers;  // button indices, used in order; 0 when the script runs out
+  QList<FileDialogSpec> fileDialogs;
+  QList<std::optional<QString>> fileAnswers;  // paths, nothing = cancel; cancel when run out
+  QList<PasswordPromptSpec> passwordPrompts;
+  QList<std::optional<QString>> passwordAnswers;  // entries, nothing = cancel
 };
 
 }  // namespace corvane::test
