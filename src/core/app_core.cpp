@@ -13,7 +13,10 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
       programFolder_(corvane::programFolder(options_.executablePath)),
       settingsFileName_(corvane::settingsFileName(options_.executablePath)),
       link_(reg_, udp_, prompts_),
-      reception_(reg_, link_, timers_, trace_, *this) {
+      reception_(reg_, link_, timers_, trace_, *this),
+      scan_(reg_, link_, reception_, timers_, prompts_, trace_, looks_, scanHooks_),
+      identification_(reg_, link_, timers_, prompts_, trace_, looks_, scanHooks_, scan_),
+      reconnection_(reg_, link_, timers_, looks_, scanHooks_, mode) {
   udp_.setReceiver([this](Endpoint e, const Datagram& d) { reception_.onDatagram(e, d); });
 }
 
@@ -48,11 +51,15 @@ void AppCore::closeApplication() {
   if (terminate_) terminate_();
 }
 
-void AppCore::onIdentifierReply(int, quint8, QByteArrayView) {}
-void AppCore::onSerialReply(int, QByteArrayView) {}
-void AppCore::onZoneReply(int, QByteArrayView) {}
+void AppCore::onIdentifierReply(int position, quint8 code, QByteArrayView payload) {
+  identification_.onIdentifierReply(position, code, payload);
+}
+void AppCore::onSerialReply(int position, QByteArrayView payload) {
+  identification_.onSerialReply(position, payload);
+}
+void AppCore::onZoneReply(int position, QByteArrayView payload) { identification_.onZoneReply(position, payload); }
 void AppCore::onTelemetry(int, frames::MessageKind, QByteArrayView) {}
-void AppCore::onDiscoveryAnswer(const Datagram&) {}
-void AppCore::onMasterAnswer(const Datagram&) {}
+void AppCore::onDiscoveryAnswer(const Datagram& d) { scan_.onDiscoveryAnswer(d); }
+void AppCore::onMasterAnswer(const Datagram& d) { identification_.onMasterAnswer(d); }
 
 }  // namespace corvane

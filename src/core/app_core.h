@@ -7,8 +7,12 @@
 #include "core/prompts.h"
 #include "core/registry.h"
 #include "core/timers.h"
+#include "link/identification.h"
 #include "link/link.h"
 #include "link/reception.h"
+#include "link/reconnection.h"
+#include "link/scan.h"
+#include "link/scan_hooks.h"
 #include "link/trace.h"
 #include "link/udp_link.h"
 #include "report/event_report.h"
@@ -44,6 +48,10 @@ class AppCore : public ReplySink {
   AmpRegistry& registry() { return reg_; }
   Link& link() { return link_; }
   Reception& reception() { return reception_; }
+  DiscoveryScan& scan() { return scan_; }
+  Identification& identification() { return identification_; }
+  Reconnection& reconnection() { return reconnection_; }
+  ScanHooks& scanHooks() { return scanHooks_; }
   TimerService& timers() { return timers_; }
   Prompts& prompts() { return prompts_; }
   DiagnosticTrace& trace() { return trace_; }
@@ -74,6 +82,10 @@ class AppCore : public ReplySink {
   LookBoard looks_;
   Link link_;
   Reception reception_;
+  ScanHooks scanHooks_;
+  DiscoveryScan scan_;
+  Identification identification_;
+  Reconnection reconnection_;
   std::function<void()> terminate_;
 };
 

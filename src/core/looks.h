@@ -4,6 +4,8 @@
 // each change is signalled so that the window redraws just that block.
 #pragma once
 
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -103,6 +105,7 @@ struct AmpBlockLook {
   LightLook connection;
   ChannelLook a;
   ChannelLook b;
+  bool reconnectPictureRed = false;  // blink phase of the reconnect picture while a reconnection runs
   bool operator==(const AmpBlockLook&) const = default;
 };
 
@@ -128,14 +131,56 @@ struct MasterStripLook {
   bool operator==(const MasterStripLook&) const = default;
 };
 
+// The scanning dialog (title "Scanning", single border, always on top, centred).
+struct ScanningDialogLook {
+  bool visible = false;
+  QString title = QStringLiteral("Scanning");
+  QString text = QStringLiteral("Scanning Amps on the Network ...");
+  int progressMaximum = 0;
+  int progressPosition = 0;
+  QString count = QStringLiteral("(0 Amps)");
+  bool operator==(const ScanningDialogLook&) const = default;
+};
+
+// Menus, menu entries and tool buttons switched off by the core, by caption; anything not
+// listed is enabled. Entries are named "<menu>/<entry>", e.g. "&Presets/&Save...".
+struct CommandsLook {
+  QSet<QString> disabledMenus;
+  QSet<QString> disabledEntries;
+  QSet<QString> disabledTools;
+  [[nodiscard]] bool menuEnabled(const QString& m) const { return !disabledMenus.contains(m); }
+  [[nodiscard]] bool entryEnabled(const QString& e) const { return !disabledEntries.contains(e); }
+  [[nodiscard]] bool toolEnabled(const QString& t) const { return !disabledTools.contains(t); }
+  bool operator==(const CommandsLook&) const = default;
+};
+
+struct TextLine {
+  QString text;
+  bool bold = false;
+  bool operator==(const TextLine&) const = default;
+};
+
+// The modal warning shown when a dropped amplifier lies outside the workstation's subnet.
+struct SubnetWarningLook {
+  bool visible = false;
+  QString title;
+  QString heading;  // bold, beside an information icon
+  QList<TextLine> lines;  // read-only text area
+  QString button;
+  bool operator==(const SubnetWarningLook&) const = default;
+};
+
 class LookBoard {
  public:
-  enum class Kind { Amp, Zone, Master };
+  enum class Kind { Amp, Zone, Master, Scanning, Commands, SubnetWarning };
   using Listener = std::function<void(Kind, int index)>;
 
   [[nodiscard]] const AmpBlockLook& amp(int p) const { return amps_.at(std::size_t(p)); }
   [[nodiscard]] const ZoneStripLook& zone(int z) const { return zones_.at(std::size_t(z)); }
   [[nodiscard]] const MasterStripLook& master() const { return master_; }
+  [[nodiscard]] const ScanningDialogLook& scanning() const { return scanning_; }
+  [[nodiscard]] const CommandsLook& commands() const { return commands_; }
+  [[nodiscard]] const SubnetWarningLook& subnetWarning() const { return subnetWarning_; }
 
   // Applies `edit` to a copy; stores and signals only when the result differs.
   template <typename F>
@@ -149,6 +194,19 @@ class LookBoard {
   template <typename F>
   void updateMaster(F&& edit) {
     update(master_, std::forward<F>(edit), Kind::Master, 0);
+  }
+
+  template <typename F>
+  void updateScanning(F&& edit) {
+    update(scanning_, std::forward<F>(edit), Kind::Scanning, 0);
+  }
+  template <typename F>
+  void updateCommands(F&& edit) {
+    update(commands_, std::forward<F>(edit), Kind::Commands, 0);
+  }
+  template <typename F>
+  void updateSubnetWarning(F&& edit) {
+    update(subnetWarning_, std::forward<F>(edit), Kind::SubnetWarning, 0);
   }
 
   void setListener(Listener l) { listener_ = std::move(l); }
@@ -166,6 +224,9 @@ class LookBoard {
   std::array<AmpBlockLook, 101> amps_;
   std::array<ZoneStripLook, 19> zones_;
   MasterStripLook master_;
+  ScanningDialogLook scanning_;
+  CommandsLook commands_;
+  SubnetWarningLook subnetWarning_;
   Listener listener_;
 };
 

@@ -134,6 +134,7 @@ class AmpRegistry {
   int meterMenuCode = 5557;
   int signalLedMode = 1;
   std::array<int, 117> treeMap{};
+  int selectedAmp = 0;  // the selected amplifier (highlighted model panel), 0 = none
 
  private:
   void resetZones(bool keepOperatorState);

@@ -1,0 +1,40 @@
+// The workstation's own subnet: splitting dotted addresses, the masked comparison applied to a
+// dropped amplifier, and the content of the warning that tells the operator what to set.
+#pragma once
+
+#include "core/looks.h"
+
+#include <QString>
+
+#include <array>
+
+namespace corvane {
+
+using Octets = std::array<int, 4>;
+
+// The four numbers of a dotted IPv4 text, first octet first. The text is read from its end,
+// one number between dots each; missing or unreadable parts count as 0.
+Octets splitAddress(const QString& text);
+
+// True when any octet of `address`, masked, differs from the masked local octet.
+bool isOutsideSubnet(const QString& address, const Octets& local, const Octets& mask);
+
+class SubnetCheck {
+ public:
+  void setLocalAddress(const QString& address) { local_ = splitAddress(address); }
+  void setNetmask(const QString& mask) { mask_ = splitAddress(mask); }
+  [[nodiscard]] bool isOutsideSubnet(const QString& address) const {
+    return corvane::isOutsideSubnet(address, local_, mask_);
+  }
+  [[nodiscard]] const Octets& local() const { return local_; }
+  [[nodiscard]] const Octets& mask() const { return mask_; }
+
+ private:
+  Octets local_{};
+  Octets mask_{};
+};
+
+// The warning window as the operator sees it, for the workstation's current settings.
+SubnetWarningLook subnetWarning(const QString& localAddress, const QString& localNetmask);
+
+}  // namespace corvane
