@@ -1,0 +1,236 @@
+// Scene commands: save and load through the file dialogs, the quick presets S0..S10 with their
+// names, the load that rebuilds the registry and claims the amplifiers, the timed restore of
+// faders, mutes, solos, on-line switches and meters, the captions and the start-up option.
+#pragma once
+
+#include "core/prompts.h"
+#include "core/registry.h"
+#include "core/timers.h"
+#include "link/link.h"
+#include "persist/file_store.h"
+#include "persist/scene_file.h"
+#include "persist/settings_file.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace corvane {
+
+namespace scenetexts {
+inline const QString kFileMissing = QStringLiteral("The file does not exist");
+inline const QString kCannotSave = QStringLiteral("It's impossible to save the file");
+inline const QString kUpdating = QStringLiteral("Updating amplifiers data ....");
+inline const QString kScenesFolder = QStringLiteral("Scenes");
+inline const QString kPresetsFolder = QStringLiteral("Presets");
+}  // namespace scenetexts
+
+inline constexpr int kDialogSlot = 666;  // the preset slot of a load through the file dialog
+inline constexpr int kLastSlot = 10;
+
+// What a load and its restore ask of the other subsystems and of the window. Every action
+// defaults to nothing, so a host implements only what it has.
+class SceneHost {
+ public:
+  virtual ~SceneHost() = default;
+
+  // Load, before the registry is reset: master, zone and channel buttons released, their mute
+  // and solo flags cleared, zone faders applied again, induced mutes recomputed.
+  virtual void releaseForLoad() {}
+  // Window.
+  virtual void showUpdating(bool shown) { Q_UNUSED(shown); }
+  virtual void setScanAmpsEnabled(bool on) { Q_UNUSED(on); }
+  virtual void clearTree() {}
+  virtual void clearWindow() {}
+  virtual void detachHandlers(int p) { Q_UNUSED(p); }
+  virtual void buildBlock(int p) { Q_UNUSED(p); }  // complete and reduced blocks, threshold panel
+  virtual void rebuildZonesAndTree() {}            // tree, group pages and panels; first zone shown
+  virtual void applyTreeSelection() {}             // also closes the "Updating" notice
+  virtual void attachHandlers() {}
+  virtual void sendTabKey() {}
+  // File, Presets and Passwords menus, load, preset and scan commands as the mode allows; the
+  // save commands only when `haveAmps`.
+  virtual void enableAfterLoad(bool haveAmps) { Q_UNUSED(haveAmps); }
+  // Monitoring.
+  virtual void resetSupervision(int p) { Q_UNUSED(p); }
+  virtual void requestTelemetry(int p) { Q_UNUSED(p); }
+  [[nodiscard]] virtual MeterSettings meterSettings() const { return {}; }
+  virtual void setMeterScales(const MeterSettings& m) { Q_UNUSED(m); }
+  virtual void selectSignalLedMode(int mode) { Q_UNUSED(mode); }
+  virtual void selectMeterMode(int mode) { Q_UNUSED(mode); }
+  [[nodiscard]] virtual ReportOptions reportOptions() const { return {}; }
+  virtual void setReportOptions(const ReportOptions& r) { Q_UNUSED(r); }
+  // Control: showing without acting, and the click actions.
+  virtual void showPower(int p, bool on) {
+    Q_UNUSED(p);
+    Q_UNUSED(on);
+  }
+  virtual void putFader(int p, int channel, int position) {
+    Q_UNUSED(p);
+    Q_UNUSED(channel);
+    Q_UNUSED(position);
+  }
+  virtual void putZoneFader(int zone, int position) {
+    Q_UNUSED(zone);
+    Q_UNUSED(position);
+  }
+  virtual void muteClicked(int p, int channel) {
+    Q_UNUSED(p);
+    Q_UNUSED(channel);
+  }
+  virtual void soloClicked(int p, int channel) {
+    Q_UNUSED(p);
+    Q_UNUSED(channel);
+  }
+  virtual void faderClicked(int p, int channel) {
+    Q_UNUSED(p);
+    Q_UNUSED(channel);
+  }
+  virtual void showZoneMute(int zone) { Q_UNUSED(zone); }
+  virtual void showZoneSolo(int zone) { Q_UNUSED(zone); }
+  virtual void zoneSoloClicked(int zone) { Q_UNUSED(zone); }
+  virtual void zoneFaderClicked(int zone) { Q_UNUSED(zone); }
+  virtual void toggleOnLine(int p) { Q_UNUSED(p); }
+  virtual void startAmpTimers() {}  // `TimerApagadas`
+};
+
+// The status bar after a caption refresh: three panels of 100 pixels.
+struct StatusBarLook {
+  QString modeText;   // centred
+  QString sceneText;  // centred
+  QString third;      // empty, left-aligned
+  bool operator==(const StatusBarLook&) const = default;
+};
+
+// The "Save Presets" dialog as data: "OK" stores the name as the chosen slot's alias and
+// saves into that slot (slot 0 when no item is chosen).
+struct SavePresetsDialog {
+  static inline const QString kTitle = QStringLiteral("Save Presets");
+  static inline const QString kLabel = QStringLiteral("Select Preset to save actual Amps Settings");
+  static inline const QString kGroup = QStringLiteral(" Save into Preset:  ");
+  static inline const QStringList kItems{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3"),
+                                         QStringLiteral("S4"), QStringLiteral("S5")};
+  static inline const QString kNameGroup = QStringLiteral("Preset Name ");
+  static constexpr int kMaxName = 10;
+  int chosen = -1;  // item index, -1 none
+  QString name;
+  // Opening: no item chosen, the name empty.
+  void open() {
+    chosen = -1;
+    name.clear();
+  }
+};
+
+// The "Start-up Option" dialog as data: the value is the chosen item's index plus 1.
+struct StartupOptionDialog {
+  static inline const QString kTitle = QStringLiteral("Start-up Option");
+  static inline const QString kGroup = QStringLiteral("Start application with: ");
+  static inline const QStringList kItems{QStringLiteral("Nothing"),        QStringLiteral("Load S1"),
+                                         QStringLiteral("Load S2"),        QStringLiteral("Load S3"),
+                                         QStringLiteral("Load S4"),        QStringLiteral("Load S5"),
+                                         QStringLiteral("Load Last Scene")};
+};
+
+class SceneManager {
+ public:
+  SceneManager(AmpRegistry& reg, Link& link, TimerService& timers, Prompts& prompts, FileStore& store,
+               AppSettings& settings);
+
+  void setHost(SceneHost* host) { host_ = host != nullptr ? host : &nullHost_; }
+  void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+  // `releaseLooseAmplifiers` of the reception, run by the quick-preset loads.
+  void setReleaseLoose(std::function<void()> f) { releaseLoose_ = std::move(f); }
+  // Mode text for the first status panel.
+  void setModeText(std::function<QString()> f) { modeText_ = std::move(f); }
+  // Installs the handlers of `Timer_Eventos`, `Delay2`, `Delay3`, `Retardo` and `Retardo2`.
+  void installTimers();
+
+  // File > Save...: the short form through the save dialog.
+  void saveThroughDialog();
+  // The full form into "Presets/S<n>.SCN"; false when nothing was written.
+  bool saveSlot(int n);
+  // File > Load...
+  void loadThroughDialog();
+  // Presets S1..S5, "Load Last Scene" (0) and the start-up option; 6..10 load like 1..5.
+  void loadQuickPreset(int n);
+  // The "Save Presets" dialog's "OK".
+  void acceptSavePresets(const SavePresetsDialog& d);
+  // What `Retardo2` does one second after the window is shown.
+  void runStartupOption();
+  // The start-up option dialog: "OK" keeps `value`, "Cancel" restores the one it opened with.
+  void setStartupOption(int value) { settings_.startupOption = value; }
+
+  // Caption refresh after every load and mode change.
+  void refreshCaptions(const QString& text);
+  [[nodiscard]] const StatusBarLook& statusBar() const { return status_; }
+  [[nodiscard]] QString presetCaption(int n) const;  // menu entry of preset n = 1..5
+  [[nodiscard]] QString presetHint(int n) const;     // tool button hint
+
+  // Exit: the settings save has written slot 0; it is written once more when a scene is
+  // present and the registry is not empty.
+  void saveOnExit();
+
+  [[nodiscard]] QString slotPath(int n) const;
+  [[nodiscard]] QString scenesFolder() const {
+    return programFolder_ + scenetexts::kScenesFolder + QLatin1Char('/');
+  }
+
+  std::array<QString, 6>& aliases() { return aliases_; }
+  [[nodiscard]] const std::array<QString, 6>& aliases() const { return aliases_; }
+  [[nodiscard]] int presetSlot() const { return presetSlot_; }
+  [[nodiscard]] const QString& lastScenePath() const { return lastScenePath_; }
+  [[nodiscard]] const QString& lastSavePath() const { return lastSavePath_; }
+  [[nodiscard]] bool scenePresent() const { return scenePresent_; }
+  void setScenePresent(bool on) { scenePresent_ = on; }
+  [[nodiscard]] bool blocksDrawn() const { return blocksDrawn_; }
+  void setBlocksDrawn() { blocksDrawn_ = true; }
+  // Set from the start of a load until the restore's last step; the attenuation
+  // reconciliation starts `Delay3` while it is set.
+  [[nodiscard]] bool sceneLoading() const { return sceneLoading_; }
+  [[nodiscard]] const SceneRestore& restoreValues() const { return restore_; }
+
+  // Restore chain steps (timer ticks).
+  void onTimerEventos();
+  void onDelay2();
+  void onDelay3();
+  void onRetardo();
+  void onRetardo2();
+
+ private:
+  enum class Source { Slot, Dialog };
+  void loadAction(Source source, int slot);
+  void rebuildMembership();
+  SceneExtras currentExtras() const;
+  QString writeScene(const QString& path, bool full, const SceneExtras& extras);
+  [[nodiscard]] int count() const { return std::clamp(reg_.ampCount, 0, kMaxAmps); }
+
+  AmpRegistry& reg_;
+  Link& link_;
+  TimerService& timers_;
+  Prompts& prompts_;
+  FileStore& store_;
+  AppSettings& settings_;
+  SceneHost nullHost_;
+  SceneHost* host_ = &nullHost_;
+  std::function<void()> releaseLoose_;
+  std::function<QString()> modeText_;
+  QString programFolder_;
+
+  int presetSlot_ = 0;
+  std::array<QString, 6> aliases_;
+  QString lastScenePath_;
+  QString lastSavePath_;
+  QString loadDialogFile_;
+  bool scenePresent_ = false;
+  bool blocksDrawn_ = false;
+  bool sceneLoading_ = false;
+  SceneRestore restore_;
+  StatusBarLook status_;
+  std::array<QString, 6> captions_;
+  std::array<QString, 6> hints_;
+};
+
+}  // namespace corvane

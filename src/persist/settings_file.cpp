@@ -1,0 +1,91 @@
+// The settings file: read once at start, written whole at exit and per key on a password change.
+#include "persist/settings_file.h"
+
+namespace corvane {
+
+using namespace settingskeys;
+
+SettingsFile::SettingsFile(FileStore& store, AccessControl& access, AppSettings& settings,
+                           std::array<QString, 6>& aliases)
+    : store_(store), access_(access), settings_(settings), aliases_(aliases) {}
+
+void SettingsFile::setLocation(const QString& programFolder, const QString& fileName) {
+  folder_ = programFolder;
+  fileName_ = fileName;
+}
+
+void SettingsFile::read() {
+  if (read_) return;
+  read_ = true;
+  path_ = folder_ + fileName_;
+  const ProfileDocument doc = loadProfile(store_, path_);
+
+  bool legacySeen = false;
+  for (const auto& [kind, section] :
+       {std::pair{PasswordKind::Manager, kManager}, std::pair{PasswordKind::User, kUser}}) {
+    StoredPassword p =
+        StoredPassword::fromStoredText(doc.readString(section, kValue, QString()), access_.iterations());
+    legacySeen = legacySeen || p.cameFromLegacy();
+    access_.setPassword(kind, std::move(p));
+  }
+  if (const auto o = doc.value(kInstallation, kOverride); o && StoredPassword::isDigestForm(*o)) {
+    StoredPassword p = StoredPassword::digestOnly(*o);
+    if (p.usable()) access_.setOverride(std::move(p));
+  }
+
+  access_.setProtection(doc.readBool(kProtection, kValue, access_.protection()));
+  settings_.startupOption = doc.readInt(kStartup, kValue, settings_.startupOption);
+  settings_.maximized = doc.readBool(kMaximized, kValue, settings_.maximized);
+  settings_.windowTop = doc.readInt(kWindow, QStringLiteral("Top"), 0);
+  settings_.windowLeft = doc.readInt(kWindow, QStringLiteral("Left"), 0);
+  settings_.windowWidth = doc.readInt(kWindow, QStringLiteral("Width"), settings_.windowWidth);
+  settings_.windowHeight = doc.readInt(kWindow, QStringLiteral("Height"), settings_.windowHeight);
+  settings_.reportEnabled = doc.readBool(kReport, kValue, false);
+  for (int n = 1; n <= 5; ++n) {
+    QString& alias = aliases_.at(std::size_t(n));
+    alias = doc.readString(kAlias, QString::number(n), alias);
+  }
+
+  // A password kept in the clear by an older version leaves the disk at once.
+  if (legacySeen) {
+    save([this](ProfileDocument& d) {
+      d.writeString(kManager, kValue, access_.password(PasswordKind::Manager).storedText());
+      d.writeString(kUser, kValue, access_.password(PasswordKind::User).storedText());
+    });
+  }
+}
+
+QString SettingsFile::writeAll() {
+  if (path_.isEmpty()) path_ = folder_ + fileName_;
+  const QString failure = save([this](ProfileDocument& d) {
+    d.writeString(kManager, kValue, access_.password(PasswordKind::Manager).storedText());
+    d.writeString(kUser, kValue, access_.password(PasswordKind::User).storedText());
+    d.writeBool(kProtection, kValue, access_.protection());
+    d.writeInt(kStartup, kValue, settings_.startupOption);
+    d.writeBool(kMaximized, kValue, settings_.maximized);
+    d.writeInt(kWindow, QStringLiteral("Top"), settings_.windowTop);
+    d.writeInt(kWindow, QStringLiteral("Left"), settings_.windowLeft);
+    d.writeInt(kWindow, QStringLiteral("Width"), settings_.windowWidth);
+    d.writeInt(kWindow, QStringLiteral("Height"), settings_.windowHeight);
+    d.writeBool(kReport, kValue, settings_.reportEnabled);
+    for (int n = 1; n <= 5; ++n) d.writeString(kAlias, QString::number(n), aliases_.at(std::size_t(n)));
+  });
+  if (afterWrite) afterWrite();
+  return failure;
+}
+
+QString SettingsFile::writePassword(PasswordKind kind) {
+  if (path_.isEmpty()) path_ = folder_ + fileName_;
+  return save([this, kind](ProfileDocument& d) {
+    d.writeString(kind == PasswordKind::Manager ? kManager : kUser, kValue,
+                  access_.password(kind).storedText());
+  });
+}
+
+QString SettingsFile::save(const std::function<void(ProfileDocument&)>& edit) {
+  ProfileDocument doc = loadProfile(store_, path_);
+  edit(doc);
+  return store_.replace(path_, doc.serialise());
+}
+
+}  // namespace corvane

@@ -1,0 +1,74 @@
+// The application's settings file next to the program: passwords in stored form, password
+// protection, start-up option, window placement, report flag and the quick presets' names.
+#pragma once
+
+#include "access/access_control.h"
+#include "persist/file_store.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+namespace corvane {
+
+// Values the settings file keeps that belong to the window and the report.
+struct AppSettings {
+  int startupOption = 0;  // 0 never chosen, 1 nothing, 2..6 load S1..S5, 7 the last scene
+  bool maximized = true;
+  int windowTop = 0;
+  int windowLeft = 0;
+  int windowWidth = 1024;
+  int windowHeight = 768;
+  bool reportEnabled = false;
+};
+
+namespace settingskeys {
+inline const QString kValue = QStringLiteral("Valor");
+inline const QString kManager = QStringLiteral("Usuario1");
+inline const QString kUser = QStringLiteral("Usuario3");
+inline const QString kProtection = QStringLiteral("Act");
+inline const QString kStartup = QStringLiteral("Iniciar Aplicacion");
+inline const QString kMaximized = QStringLiteral("Maximizar Aplicacion");
+inline const QString kWindow = QStringLiteral("Ventana Aplicación");  // 0xF3 on disk
+inline const QString kReport = QStringLiteral("Report Activado");
+inline const QString kAlias = QStringLiteral("ALIAS");
+// The installation's override password, held only as a digest; never written by the program.
+inline const QString kInstallation = QStringLiteral("Instalacion");
+inline const QString kOverride = QStringLiteral("Clave Maestra");
+}  // namespace settingskeys
+
+class SettingsFile {
+ public:
+  // `aliases` are the quick presets' names, slots 0..5; the file keeps 1..5.
+  SettingsFile(FileStore& store, AccessControl& access, AppSettings& settings,
+               std::array<QString, 6>& aliases);
+
+  // The program folder and the settings file name ("corvane.ini" for Corvane.exe).
+  void setLocation(const QString& programFolder, const QString& fileName);
+  [[nodiscard]] const QString& path() const { return path_; }
+
+  // Once per run; later calls do nothing. A missing file or key keeps the defaults.
+  void read();
+  // Every key in order, from the current values, then `afterWrite` (the save of the last
+  // scene). Returns the failure's text, empty on success.
+  QString writeAll();
+  // Only the "Valor" key of that password; the failure's text, empty on success.
+  QString writePassword(PasswordKind kind);
+
+  std::function<void()> afterWrite;
+
+ private:
+  QString save(const std::function<void(ProfileDocument&)>& edit);
+
+  FileStore& store_;
+  AccessControl& access_;
+  AppSettings& settings_;
+  std::array<QString, 6>& aliases_;
+  QString folder_;
+  QString fileName_;
+  QString path_;
+  bool read_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,113 @@
+// Sectioned key-value files: syntax, case, in-place update, encoding, bounds.
+#include "persist/profile_file.h"
+#include "support/bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+QByteArray crlf(const char* text) { return QByteArray(text).replace("\n", "\r\n"); }
+
+TEST(ProfileFile, NewFileShowsSectionsInFirstWriteOrder) {
+  ProfileDocument d;
+  d.writeString("B", "x", "1");
+  d.writeInt("A", "y", -12);
+  d.writeString("b", "z", "two words");  // same section, other case
+  d.writeBool("A", "flag", true);
+  d.writeBool("A", "off", false);
+  EXPECT_EQ(d.serialise(), crlf("[B]\nx=1\nz=two words\n[A]\ny=-12\nflag=1\noff=0\n"));
+}
+
+TEST(ProfileFile, UpdateInPlaceKeepsStaleKeysAndForeignLines) {
+  ProfileDocument d = ProfileDocument::parse(
+      crlf("; made by hand\n[IP's]\n1=10.0.0.1\n; note\n2=10.0.0.2\n3=10.0.0.3\n\n[Other]\nk=v\n"));
+  d.writeString("ip's", "1", "10.0.0.9");  // in place, whatever the case
+  d.writeString("IP'S", "4", "10.0.0.4");  // appended after the last line with content
+  d.writeString("New", "a", "b");
+  EXPECT_EQ(d.serialise(), crlf("; made by hand\n[IP's]\n1=10.0.0.9\n; note\n2=10.0.0.2\n3=10.0.0.3\n"
+                                "4=10.0.0.4\n\n[Other]\nk=v\n[New]\na=b\n"));
+}
+
+TEST(ProfileFile, ReadsWithDefaults) {
+  const ProfileDocument d = ProfileDocument::parse(
+      "[S]\r\nnum= 42 \r\nneg=-7\r\nword=abc\r\nmixed=12abc\r\nhuge=99999999999\r\nempty=\r\n"
+      "flag=2\r\nKey With Blanks =  value kept  \r\n[s]\r\nnum=1\r\n");
+  EXPECT_EQ(d.readInt("s", "NUM", 0), 42);  // the first section of a name wins
+  EXPECT_EQ(d.readInt("S", "neg", 0), -7);
+  EXPECT_EQ(d.readInt("S", "word", 5), 5);
+  EXPECT_EQ(d.readInt("S", "mixed", 5), 5);
+  EXPECT_EQ(d.readInt("S", "huge", 5), 5);
+  EXPECT_EQ(d.readInt("S", "empty", 5), 5);
+  EXPECT_EQ(d.readInt("S", "missing", 5), 5);
+  EXPECT_EQ(d.readInt("Missing", "num", 5), 5);
+  EXPECT_TRUE(d.readBool("S", "flag", false));
+  EXPECT_FALSE(d.readBool("S", "word", false));
+  EXPECT_EQ(d.readString("S", "key with blanks", "-"), "  value kept  ");
+  EXPECT_EQ(d.readString("S", "empty", "-"), "");
+  EXPECT_EQ(d.readString("S", "missing", "-"), "-");
+}
+
+TEST(ProfileFile, SingleByteEncoding) {
+  ProfileDocument d;
+  d.writeInt(QStringLiteral("Ventana Aplicación"), "Top", 3);
+  d.writeString("N", "euro", QStringLiteral("€5 ĀΩ"));  // outside the code page: '?'
+  const QByteArray bytes = d.serialise();
+  EXPECT_TRUE(bytes.startsWith(QByteArray("[Ventana Aplicaci\xF3n]\r\n")));
+  EXPECT_TRUE(
+      bytes.contains(QByteArray("euro=\x80"
+                                "5 ??")));
+  const ProfileDocument back = ProfileDocument::parse(bytes);
+  EXPECT_EQ(back.readInt(QStringLiteral("VENTANA APLICACIÓN"), "top", 0), 3);
+  // Every byte survives a read and a write.
+  QByteArray all;
+  for (int b = 0x20; b < 0x100; ++b) {
+    if (b != '=' && b != '[') all.append(char(b));
+  }
+  ProfileDocument e;
+  e.writeString("S", "k", decodeWindows1252(all));
+  EXPECT_BYTES(all, encodeWindows1252(ProfileDocument::parse(e.serialise()).readString("S", "k", "")));
+}
+
+TEST(ProfileFile, LineBreaksInValuesStayOnOneLine) {
+  ProfileDocument d;
+  d.writeString("S", "k", "a\r\nb=c\n[X]");
+  const ProfileDocument back = ProfileDocument::parse(d.serialise());
+  EXPECT_EQ(back.sectionNames(), QStringList{"S"});
+  EXPECT_EQ(back.readString("S", "k", ""), "a  b=c [X]");
+}
+
+TEST(ProfileFile, BoundsAgainstHostileInput) {
+  ProfileLimits limits;
+  limits.maxLineBytes = 100;
+  limits.maxSections = 3;
+  QByteArray text = "[A]\nlong=" + QByteArray(500, 'x') + "\nok=1\n";
+  for (int i = 0; i < 10; ++i) text += "[S" + QByteArray::number(i) + "]\nk=1\n";
+  const ProfileDocument d = ProfileDocument::parse(text, limits);
+  EXPECT_TRUE(d.truncated());
+  EXPECT_EQ(d.sectionCount(), 3);
+  EXPECT_FALSE(d.value("A", "long").has_value());
+  EXPECT_EQ(d.readInt("A", "ok", 0), 1);
+  EXPECT_EQ(d.readInt("S1", "k", 0), 1);
+  EXPECT_EQ(d.readInt("S5", "k", 0), 0);
+
+  limits = {};
+  limits.maxFileBytes = 10;
+  EXPECT_EQ(ProfileDocument::parse("[A]\nk=12345678\n", limits).readString("A", "k", "-"), "1234");
+}
+
+TEST(ProfileFile, OddLines) {
+  const char raw[] =
+      "k=before any section\n[ Spaced ]\n=no key\nno equals\n[Unclosed\nk=1\n[]\nz=2\n\0\0=\x01\n";
+  const ProfileDocument d = ProfileDocument::parse(QByteArray(raw, sizeof(raw) - 1));
+  EXPECT_EQ(d.readString("spaced", "=no key", "-"), "-");
+  EXPECT_EQ(d.readInt("Unclosed", "k", 0), 1);
+  EXPECT_EQ(d.readInt("", "z", 0), 2);
+  EXPECT_EQ(d.readString("", QString(2, QChar(0)), "-"), QString(QChar(1)));
+  EXPECT_EQ(d.keys("spaced"), QStringList{});
+  // Foreign lines go back out as they came in.
+  EXPECT_TRUE(d.serialise().startsWith("k=before any section\r\n[Spaced]\r\n=no key\r\nno equals\r\n"));
+}
+
+}  // namespace
+}  // namespace corvane
