@@ -130,6 +130,13 @@ ChannelReading readChannel(const ChannelSetup& s, const ChannelThermal& t, const
 
   switch (s.load) {
     case LoadKind::Normal: {
+      // The current limiter holds the output below the largest current the telemetry can
+      // carry; it clips like the rail does.
+      const double limitVolts = 254.0 * m.currentFactor * std::max(0.1, s.loadOhms);
+      if (volts > limitVolts) {
+        volts = limitVolts;
+        r.clip = r.active;
+      }
       r.voltage = clampByte(volts / kVoltsPerStep);
       volts = r.voltage * kVoltsPerStep;
       const double ohms = std::max(0.1, s.loadOhms);
