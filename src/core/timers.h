@@ -39,6 +39,7 @@ enum class TimerId : int {
   Timer_Report_Clip,
   Timer_Eventos,
   ScanningDialog,  // the scanning dialog's own timer
+  Timer_Umb_Z,     // the threshold panels' learning timers, one schedule for all positions
   Count
 };
 
@@ -80,6 +81,7 @@ inline constexpr std::array<TimerSpec, kTimerCount> kTimerTable{{
     {TimerId::Timer_Report_Clip, "Timer_Report_Clip", 1000},
     {TimerId::Timer_Eventos, "Timer_Eventos", 2500},
     {TimerId::ScanningDialog, "ScanningDialog", 1500},
+    {TimerId::Timer_Umb_Z, "Timer_Umb_Z", 1000},
 }};
 
 constexpr const TimerSpec& timerSpec(TimerId id) { return kTimerTable.at(std::size_t(id)); }

@@ -1,0 +1,301 @@
+// Zones: membership, strips, the zone fader and value, indicators and dialogs.
+#include "control/zone_control.h"
+
+#include "control/control.h"
+#include "control/control_looks.h"
+#include "control/fader_scale.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kMainsWaitMs = 2000;
+constexpr int kDeleteDisconnectBurst = 4;
+constexpr int kWriteIdentifiersBurst = 6;
+constexpr int kZoneNameLength = 8;
+constexpr int kNewZoneNameLength = 15;
+
+}  // namespace
+
+using namespace control_look;
+
+void ZoneControl::rebuildMembership() {
+  AmpRegistry& r = ctx_.reg;
+  for (int z = 0; z <= kMaxZones; ++z) {
+    r.zone(z).zoneMemberCount = 0;
+    r.zone(z).members.fill(0);
+  }
+  for (int p = 1; p <= ctx_.ampCount(); ++p) {
+    const ControlState& c = ctx_.ctl(p);
+    if (c.deleted || !AmpRegistry::validZone(c.zone)) continue;
+    Zone& z = r.zone(c.zone);
+    if (z.zoneMemberCount >= kMaxMembers) continue;
+    z.members.at(std::size_t(z.zoneMemberCount++)) = p;
+  }
+  r.activeZones.fill(0);
+  r.activeZoneCount = 0;
+  r.zone(0).zoneActive = false;
+  for (int z = 1; z <= kMaxZones; ++z) {
+    Zone& zone = r.zone(z);
+    zone.zoneActive = zone.zoneMemberCount > 0;
+    if (zone.zoneActive) r.activeZones.at(std::size_t(r.activeZoneCount++)) = z;
+  }
+}
+
+void ZoneControl::showZoneName(int zone) {
+  const bool selected = zone == currentZone_;
+  const QString name = ctx_.reg.zone(zone).zoneName;
+  ctx_.looks.updateZone(zone, [&](ZoneStripLook& l) {
+    l.name.text = name;
+    l.name.background = selected ? DarkBlue : LightBlue;
+    l.name.colour = selected ? colour::White : colour::Black;
+  });
+}
+
+void ZoneControl::buildZoneStrip(int zone, int slot) {
+  if (zone < 1 || zone > kMaxZones) return;
+  const Zone& z = ctx_.reg.zone(zone);
+  const int pos = fader::nearestPosition(z.faderPosition);
+  const QString text = fader::decibelText(pos, false, ctx_.decimalSeparator);
+  ctx_.looks.updateZone(zone, [&](ZoneStripLook& l) {
+    l.visible = true;
+    l.slot = slot;
+    l.on.caption = QStringLiteral("On");
+    l.on.colour = colour::Silver;
+    l.on.hint = kZoneOnHint;
+    l.off.caption = QStringLiteral("Off");
+    l.off.colour = colour::Lime;
+    l.off.hint = kZoneOffHint;
+    l.fader.position = pos;
+    l.fader.text = text;
+    l.mute.caption = QStringLiteral("M");
+    l.solo.caption = QStringLiteral("S");
+    zoneMute(l.mute, z.zoneMute, z.zoneSilenced);
+    yellowWhile(l.solo, z.zoneSolo);
+  });
+  showZoneName(zone);
+}
+
+void ZoneControl::selectZone(int zone) {
+  if (zone == currentZone_ || !AmpRegistry::validZone(zone)) return;
+  const int previous = currentZone_;
+  currentZone_ = zone;
+  if (AmpRegistry::validZone(previous)) showZoneName(previous);
+  showZoneName(zone);
+  if (ctx_.hooks.bringZoneToFront) ctx_.hooks.bringZoneToFront(zone);
+  const bool mains = ctx_.hooks.meterModeIsMains && ctx_.hooks.meterModeIsMains();
+  for (int p = 1; p <= ctx_.ampCount(); ++p) {
+    const bool shown = ctx_.ctl(p).zone == zone;
+    ctx_.mon(p).fullTelemetry = shown;
+    if (ctx_.hooks.sendTelemetryRequest) ctx_.hooks.sendTelemetryRequest(p);
+    if (shown && mains) ctx_.timers.hold(kMainsWaitMs);
+  }
+}
+
+void ZoneControl::grabZoneFader(int zone) {
+  if (zone >= 1 && zone <= kMaxZones) attachZoneFader(zone);
+}
+
+void ZoneControl::zoneFaderMoved(int zone, double position) {
+  if (!ctx_.manager() || zone < 1 || zone > kMaxZones || !attached_.at(std::size_t(zone))) return;
+  ctx_.reg.zone(zone).faderPosition = fader::nearestPosition(position);
+  zoneFaderAction(zone, ZoneFaderAction::Moved);
+}
+
+void ZoneControl::zoneFaderClicked(int zone) {
+  if (!ctx_.manager() || zone < 1 || zone > kMaxZones) return;
+  zoneFaderAction(zone, ZoneFaderAction::Clicked);
+}
+
+void ZoneControl::zoneFaderReleased(int zone) {
+  if (!ctx_.manager() || zone < 1 || zone > kMaxZones) return;
+  zoneFaderAction(zone, ZoneFaderAction::Released);
+}
+
+void ZoneControl::showZoneFader(int zone, int position, bool attach) {
+  if (!AmpRegistry::validZone(zone)) return;
+  const int pos = fader::nearestPosition(position);
+  ctx_.reg.zone(zone).faderPosition = pos;
+  const QString text = fader::decibelText(pos, false, ctx_.decimalSeparator);
+  ctx_.looks.updateZone(zone, [&](ZoneStripLook& l) {
+    l.fader.position = pos;
+    l.fader.text = text;
+  });
+  attached_.at(std::size_t(zone)) = attach;
+}
+
+void ZoneControl::zoneFaderAction(int zoneNumber, ZoneFaderAction action) {
+  if (zoneNumber < 1 || zoneNumber > kMaxZones) return;
+  ctx_.timers.stop(TimerId::Timer_Atenuadores);
+  Zone& zone = ctx_.reg.zone(zoneNumber);
+  const int pos = fader::nearestPosition(zone.faderPosition);
+  zone.zoneAttCode = fader::code(pos) | (zone.zoneMute ? fader::kMuteBit : 0);
+  showZoneFader(zoneNumber, pos, attached_.at(std::size_t(zoneNumber)));
+  const QByteArray write = frames::buildWriteZone(quint8(zoneNumber), quint8(zone.zoneAttCode)).mid(2, 4);
+  for (int i = 0; i < std::min(zone.zoneMemberCount, kMaxMembers); ++i) {
+    const int p = zone.members.at(std::size_t(i));
+    all_.faders().sendAttenuation(p);
+    if (action != ZoneFaderAction::Moved) ctx_.link.sendCommand(p, frames::Command::WriteZone, write);
+    ctx_.reg.snapshot(p).zoneAttenuation = zone.zoneAttCode;
+    if (action != ZoneFaderAction::Released) zone.zonePending = true;
+    ctx_.ctl(p).a.attPending = true;
+    zone.zoneDataReceived = false;
+    ctx_.link.sendCommand(p, frames::Command::RequestZone);
+    ctx_.timers.start(TimerId::Timer_ATT_Zona);
+  }
+}
+
+void ZoneControl::pollZoneData() {
+  ctx_.timers.stop(TimerId::Timer_ATT_Zona);
+  int count = 0;
+  const AmpRegistry& r = ctx_.reg;
+  for (int k = 1; k <= std::min(r.displayCount, kMaxAmps); ++k) {
+    const int p = r.displayOrder.at(std::size_t(k));
+    if (!AmpRegistry::validPosition(p)) continue;
+    if (r.amp(p).zoneReceived) {
+      --count;
+    } else {
+      ctx_.link.sendCommand(p, frames::Command::RequestZone);
+      ++count;
+    }
+  }
+  if (count > 0) ctx_.timers.start(TimerId::Timer_ATT_Zona);
+}
+
+void ZoneControl::updateZoneIndicators() {
+  AmpRegistry& r = ctx_.reg;
+  bool anyAtt = false;
+  for (int i = 0; i < std::min(r.activeZoneCount, kMaxZones); ++i) {
+    const int zoneNumber = r.activeZones.at(std::size_t(i));
+    const Zone& zone = r.zone(zoneNumber);
+    const int n = std::min(zone.zoneMemberCount, kMaxMembers);
+    bool off = false;
+    bool att = false;
+    int on = 0;
+    Rgb onColour = ctx_.looks.zone(zoneNumber).on.colour;
+    Rgb offColour = ctx_.looks.zone(zoneNumber).off.colour;
+    for (int k = 0; k < n; ++k) {
+      const int p = zone.members.at(std::size_t(k));
+      const ControlState& c = ctx_.ctl(p);
+      const MonitorState& m = ctx_.mon(p);
+      const bool runs = m.reportedOn || m.directOn;
+      if (!runs || !m.connected) off = true;
+      if (!runs) onColour = colour::Silver;
+      if (c.a.attCode + zone.zoneAttCode > 19 || c.b.attCode + zone.zoneAttCode > 19 || c.a.pressedMute ||
+          c.b.pressedMute || c.a.inducedMute || c.b.inducedMute) {
+        att = true;
+      }
+      if (runs && m.connected) {
+        ++on;
+        offColour = colour::Silver;
+      } else {
+        onColour = colour::Silver;
+      }
+    }
+    if (n > 0 && on == n) {
+      onColour = colour::Lime;
+      offColour = colour::Silver;
+    } else if (on == 0) {
+      offColour = colour::Lime;
+      onColour = colour::Silver;
+    }
+    ctx_.looks.updateZone(zoneNumber, [&](ZoneStripLook& l) {
+      l.offLight.on = off;
+      l.offLight.colour = colour::Red;
+      l.attenuation.on = att;
+      l.attenuation.colour = colour::Red;
+      l.on.colour = onColour;
+      l.off.colour = offColour;
+    });
+    if (off) ctx_.looks.updateMaster([](MasterStripLook& m) { m.offLight.on = true; });
+    if (att) {
+      anyAtt = true;
+      ctx_.looks.updateMaster([](MasterStripLook& m) { m.attenuation.on = true; });
+    }
+  }
+  if (!anyAtt) ctx_.looks.updateMaster([](MasterStripLook& m) { m.attenuation.on = false; });
+}
+
+void ZoneControl::updateProtectionIndicators() {
+  AmpRegistry& r = ctx_.reg;
+  bool anyProt = false;
+  bool anyOff = false;
+  for (int i = 0; i < std::min(r.activeZoneCount, kMaxZones); ++i) {
+    const int zoneNumber = r.activeZones.at(std::size_t(i));
+    const Zone& zone = r.zone(zoneNumber);
+    bool prot = false;
+    for (int k = 0; k < std::min(zone.zoneMemberCount, kMaxMembers); ++k) {
+      const AmpBlockLook& b = ctx_.looks.amp(zone.members.at(std::size_t(k)));
+      if (b.a.protection.on || b.b.protection.on) prot = true;
+    }
+    ctx_.looks.updateZone(zoneNumber, [prot](ZoneStripLook& l) {
+      l.protection.on = prot;
+      l.protection.colour = colour::Red;
+    });
+    anyProt = anyProt || prot;
+    anyOff = anyOff || ctx_.looks.zone(zoneNumber).offLight.on;
+  }
+  ctx_.looks.updateMaster([&](MasterStripLook& m) {
+    m.protection.on = anyProt;
+    m.offLight.on = anyOff;
+  });
+}
+
+void ZoneControl::renameZones(const QStringList& names) {
+  for (int z = 1; z <= kMaxZones && z <= names.size(); ++z) {
+    ctx_.reg.zone(z).zoneName = names.at(z - 1).left(kZoneNameLength);
+    showZoneName(z);
+  }
+}
+
+int ZoneControl::createZone(const QString& name) {
+  AmpRegistry& r = ctx_.reg;
+  if (r.zoneCount >= kMaxZones) {
+    ctx_.prompts.showMessage(QStringLiteral("All 18 zones are in use: no new zone can be created."));
+    return 0;
+  }
+  const int zone = ++r.zoneCount;
+  r.zone(zone).zoneName = name.left(kNewZoneNameLength);
+  r.zone(zone).zoneListed = true;
+  showZoneName(zone);
+  return zone;
+}
+
+void ZoneControl::deleteAmplifier(int p) {
+  if (p <= 0 || !AmpRegistry::validPosition(p) || p > ctx_.ampCount()) {
+    ctx_.prompts.showMessage(QStringLiteral(" You must select one amplifier"));
+    return;
+  }
+  const int answer = ctx_.prompts.ask(QStringLiteral("\u00A1\u00A1WARNIG!!"),
+                                      QStringLiteral("The selected amp will be deleted"),
+                                      {QStringLiteral("OK"), QStringLiteral("Cancel")});
+  if (answer != 0) return;
+  AmpRegistry& r = ctx_.reg;
+  ctx_.ctl(p).deleted = true;
+  for (int i = 0; i < kDeleteDisconnectBurst; ++i) ctx_.link.sendCommand(p, frames::Command::Disconnect);
+  r.displayCount = std::max(0, r.displayCount - 1);
+  int k = 0;
+  r.displayOrder.fill(0);
+  for (int q = 1; q <= ctx_.ampCount() && k < kMaxAmps; ++q) {
+    if (!ctx_.ctl(q).deleted) r.displayOrder.at(std::size_t(++k)) = q;
+  }
+  r.displayCount = k;
+  rebuildMembership();
+  if (ctx_.hooks.rebuildWindow) ctx_.hooks.rebuildWindow();
+  for (int i = 1; i <= k; ++i) {
+    const int q = r.displayOrder.at(std::size_t(i));
+    ctx_.mon(q).fullTelemetry = true;
+    if (ctx_.hooks.sendTelemetryRequest) ctx_.hooks.sendTelemetryRequest(q);
+  }
+  ctx_.timers.start(TimerId::Timer2);
+  for (int i = 1; i <= k; ++i) {
+    const int q = r.displayOrder.at(std::size_t(i));
+    const AmpRecord& a = r.amp(q);
+    const QByteArray frame =
+        frames::buildWriteIdentifiers(a.id.toLatin1(), a.id1.toLatin1(), a.id2.toLatin1(), a.control.bridged);
+    const QByteArray payload = frame.mid(2, frame.size() - 3);
+    for (int j = 0; j < kWriteIdentifiersBurst; ++j)
+      ctx_.link.sendCommand(q, frames::Command::WriteIdentifiers, payload);
+  }
+}
+
+}  // namespace corvane

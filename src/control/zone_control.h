@@ -1,0 +1,65 @@
+// Zones: membership and active zones, the zone strips and their fader, the shown zone, the
+// zone value's polling, the zone and master indicators, and the zone dialogs' actions.
+#pragma once
+
+#include "control/control_context.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace corvane {
+
+class Control;
+
+enum class ZoneFaderAction { Moved, Clicked, Released };
+
+class ZoneControl {
+ public:
+  ZoneControl(ControlContext& ctx, Control& all) : ctx_(ctx), all_(all) {}
+
+  // Member lists from the amplifiers' zones (positions in ascending order, deleted ones left
+  // out), then the active zones in ascending order.
+  void rebuildMembership();
+  // The strip of an active zone at a slot of the zone bar.
+  void buildZoneStrip(int zone, int slot);
+  // Click on a zone's name panel: its page comes to the front and its amplifiers get the
+  // full telemetry.
+  void selectZone(int zone);
+  [[nodiscard]] int currentZone() const { return currentZone_; }
+
+  // Zone fader: mouse down attaches the move action (any mode); move, click and mouse up act
+  // in Manager mode.
+  void grabZoneFader(int zone);
+  void zoneFaderMoved(int zone, double position);
+  void zoneFaderClicked(int zone);
+  void zoneFaderReleased(int zone);
+  // The fader's action without the mode test (zone mute, release of a channel mute).
+  void zoneFaderAction(int zone, ZoneFaderAction action);
+  // Puts the zone fader and its value box at a position without sending.
+  void showZoneFader(int zone, int position, bool attach);
+  void attachZoneFader(int zone) { attached_.at(std::size_t(zone)) = true; }
+  void detachAllZoneFaders() { attached_.fill(false); }
+
+  // Ticks: Timer_ATT_Zona, TimerApagadas, Timer_Leds_Zona.
+  void pollZoneData();
+  void updateZoneIndicators();
+  void updateProtectionIndicators();
+
+  // "Group names" OK: the 18 names (at most 8 characters each).
+  void renameZones(const QStringList& names);
+  // "Create New Zone" OK: the new zone's number, or 0 when every zone number is in use.
+  int createZone(const QString& name);
+  // "Delete Amp" on the selected position, after the confirmation.
+  void deleteAmplifier(int p);
+
+ private:
+  void showZoneName(int zone);
+
+  ControlContext& ctx_;
+  Control& all_;
+  int currentZone_ = 0;
+  std::array<bool, kMaxZones + 1> attached_{};
+};
+
+}  // namespace corvane

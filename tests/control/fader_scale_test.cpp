@@ -1,0 +1,72 @@
+// The fader scale both ways, the dB texts and the byte composition.
+#include "control/fader_scale.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::fader {
+namespace {
+
+TEST(FaderScale, TableRowsBothWays) {
+  struct Row {
+    int position;
+    int code;
+    const char* text;
+  };
+  const Row rows[] = {{0, 0, "0.0"},      {-1, 1, "0.5"},     {-7, 7, "3.5"},     {-18, 18, "9.0"},
+                      {-19, 20, "10.0"},  {-20, 22, "11.0"},  {-21, 24, "12.0"},  {-22, 28, "14.0"},
+                      {-23, 32, "16.0"},  {-24, 36, "18.0"},  {-25, 40, "20.0"},  {-26, 52, "26.0"},
+                      {-27, 64, "32.0"},  {-28, 76, "38.0"},  {-29, 88, "44.0"},  {-30, 98, "50.0"},
+                      {-31, 104, "56.0"}, {-32, 110, "62.0"}, {-33, 116, "68.0"}, {-34, 122, "74.0"},
+                      {-35, 126, "80.0"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.position);
+    EXPECT_EQ(code(r.position), r.code);
+    EXPECT_EQ(decibelText(r.position, false, QLatin1Char('.')), QString::fromLatin1(r.text));
+    EXPECT_EQ(codeToFader(r.code), r.position);
+  }
+  // Every position survives the round trip.
+  for (int p = kBottom; p <= kTop; ++p) EXPECT_EQ(codeToFader(code(p)), p) << p;
+}
+
+TEST(FaderScale, CodesOutsideTheTableGiveTheTop) {
+  for (int c : {-5, 0, 19, 21, 23, 100, 127, 200}) EXPECT_EQ(codeToFader(c), 0) << c;
+}
+
+TEST(FaderScale, TextsDoubledAndWithTheLocaleSeparator) {
+  EXPECT_EQ(decibelText(-10, true, QLatin1Char('.')), "10.0");  // bridged channel A
+  EXPECT_EQ(decibelText(-35, true, QLatin1Char('.')), "160");   // no decimals from 100 up
+  EXPECT_EQ(decibelText(-7, false, QLatin1Char(',')), "3,5");
+  EXPECT_EQ(decibelText(-33, true, QLatin1Char(',')), "136");
+}
+
+TEST(FaderScale, PositionsRoundAndClamp) {
+  EXPECT_EQ(nearestPosition(-6.4), -6);
+  EXPECT_EQ(nearestPosition(-6.6), -7);
+  EXPECT_EQ(nearestPosition(-80), -35);
+  EXPECT_EQ(nearestPosition(4), 0);
+  EXPECT_EQ(nearestPosition(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(FaderScale, ComposeAddsTheZoneAndOverflowsToMute) {
+  EXPECT_EQ(composeByte(10, 6), 16);
+  EXPECT_EQ(composeByte(116, 20), 244);  // 136 would reach bit 7: muted instead
+  EXPECT_EQ(composeByte(107, 20), 127);  // the largest sum that still fits
+  EXPECT_EQ(composeByte(108, 20), 108 | 0x80);
+  EXPECT_EQ(composeByte(10 | 0x80, 6), 10 | 0x80);  // a muted channel keeps its own code
+  EXPECT_EQ(composeByte(10, 6 | 0x80), 10 | 0x80);  // a muted zone mutes with the own code
+}
+
+TEST(FaderScale, DeriveTellsTheFourStates) {
+  EXPECT_EQ(derive(26, 6).code, 20);
+  EXPECT_EQ(derive(26, 6).state, ChannelState::Unmuted);
+  EXPECT_EQ(derive(10 | 0x80, 6 | 0x80).state, ChannelState::ZoneMuted);
+  EXPECT_EQ(derive(10 | 0x80, 6 | 0x80).code, 10);
+  EXPECT_EQ(derive(244, 20).state, ChannelState::OverflowMuted);
+  EXPECT_EQ(derive(244, 20).code, 116);
+  EXPECT_EQ(derive(10 | 0x80, 6).state, ChannelState::ChannelMuted);
+  EXPECT_EQ(derive(107 | 0x80, 20).state, ChannelState::ChannelMuted);  // 127 still fits
+  EXPECT_EQ(derive(108 | 0x80, 20).state, ChannelState::OverflowMuted);
+}
+
+}  // namespace
+}  // namespace corvane::fader
