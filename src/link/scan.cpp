@@ -173,6 +173,8 @@ int DiscoveryScan::scanIndexOf(const QString& address) const {
 
 void DiscoveryScan::onDiscoveryAnswer(const Datagram& d) {
   if (d.source == QLatin1String("127.0.0.1")) return;
+  // Once the registry is rebuilt, a late answer would grow the scan list past the positions.
+  if (state_ != State::Probing && state_ != State::Collecting) return;
   trace_.trace(QStringLiteral("Recibo X de ") + d.source);
   timers_.stop(TimerId::ScanningDialog);
   if (state_ == State::Probing) state_ = State::Collecting;

@@ -301,6 +301,33 @@ TEST_F(IdentificationTest, LaterStepsDropAnAmplifierThatNeverAnswersAfter200Requ
   }
 }
 
+TEST_F(IdentificationTest, AKnownAmplifierDroppedLateTakesNothingFromTheOneThatMovesUp) {
+  // The first known amplifier's stored serial field fails the check, so it is asked again,
+  // and it never answers.
+  placeAmps({"10.77.1.1", "10.77.1.2"});
+  reg().amp(1).serialField = "12x4    0001    ";
+  reg().amp(1).control.zone = 3;
+  AmpRecord& second = reg().amp(2);
+  second.id = "Second";
+  second.control.zone = 5;
+  second.control.faderLock = true;
+  second.control.a.thresholdMax = 9.0F;
+  fleet.add("10.77.1.1").silentTo = {Command::RequestSerial};
+  fleet.add("10.77.1.2");
+  scanToEnd();
+
+  ASSERT_EQ(positions(), QStringList({"10.77.1.2"}));
+  const AmpRecord& moved = reg().amp(1);
+  EXPECT_TRUE(moved.carriedOver);
+  EXPECT_EQ(moved.id, "Second");
+  EXPECT_EQ(moved.control.zone, 5);
+  EXPECT_TRUE(moved.control.faderLock);
+  EXPECT_FLOAT_EQ(moved.control.a.thresholdMax, 9.0F);
+  EXPECT_EQ(reg().snapshot(1).id, "Second");
+  // Known: never claimed nor asked.
+  EXPECT_EQ(fleet.requests("10.77.1.2", Command::RequestZone), 0);
+}
+
 TEST_F(IdentificationTest, ASerialFieldHoldingXIsAskedAgain) {
   fleet.add("10.77.1.1").serial = "12x4    0001    ";
   scanToEnd();

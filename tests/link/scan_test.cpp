@@ -292,6 +292,16 @@ TEST_F(ScanTest, MoreThanAHundredAnswersFillTheTablesAndNoMore) {
   EXPECT_TRUE(core->trace().lines().contains("Scan list full (100), ignored 10.77.2.105"));
 }
 
+TEST_F(ScanTest, AnAnswerAfterTheSettleChangesNothing) {
+  fleet.add("10.77.1.1");
+  ASSERT_TRUE(scan().startScan());
+  ASSERT_TRUE(fleet.runUntil([&] { return settled(); }, 60000));
+  ASSERT_TRUE(link.inject(Endpoint::Scan, "10.77.1.7", "AMP"));
+  EXPECT_EQ(reg().scanCount, 1);
+  EXPECT_EQ(reg().ampCount, 1);
+  EXPECT_FALSE(clock.isActive(TimerId::TimerConfig));
+}
+
 TEST_F(ScanTest, ProgressStaysEmptyDuringDiscovery) {
   fleet.add("10.77.1.1");
   fleet.add("10.77.1.2");
