@@ -79,8 +79,6 @@ void writeMutesAndFaders(ProfileDocument& doc, const ControlState& c, int k) {
   doc.writeInt(kFaderB, key(k), truncatedInt(c.b.faderPosition));
 }
 
-bool validMeterMode(int m) { return (m >= 1 && m <= 5) || m == 7 || m == 8; }
-
 }  // namespace
 
 int truncatedInt(double v) {
@@ -130,13 +128,13 @@ void writeSceneFull(ProfileDocument& doc, const AmpRegistry& reg, const SceneExt
   doc.writeInt(kMeters, QStringLiteral("Escala Iout"), m.currentScale);
   doc.writeInt(kMeters, QStringLiteral("Escala Pout"), m.powerScale);
   doc.writeInt(kMeters, QStringLiteral("Escala Vout"), m.voutScale);
-  doc.writeInt(kMeters, QStringLiteral("Valor Signal"), m.signalLedMode);
+  doc.writeInt(kMeters, QStringLiteral("Valor Signal"), x.signalLedMode);
   const ReportOptions& r = x.report;
   doc.writeBool(kReport, QStringLiteral("Clip"), r.clip);
-  doc.writeBool(kReport, QStringLiteral("Temp"), r.temperature);
-  doc.writeBool(kReport, QStringLiteral("Prot"), r.protection);
-  doc.writeBool(kReport, QStringLiteral("On"), r.power);
-  doc.writeBool(kReport, QStringLiteral("Umbrales Z"), r.thresholds);
+  doc.writeBool(kReport, QStringLiteral("Temp"), r.temp);
+  doc.writeBool(kReport, QStringLiteral("Prot"), r.prot);
+  doc.writeBool(kReport, QStringLiteral("On"), r.on);
+  doc.writeBool(kReport, QStringLiteral("Umbrales Z"), r.umbralesZ);
 }
 
 void writeSceneShort(ProfileDocument& doc, const AmpRegistry& reg, const SceneExtras& x) {
@@ -224,7 +222,7 @@ SceneReadResult readScene(const ProfileDocument& doc, AmpRegistry& reg, SceneRes
   }
 
   // The scales start again from their initial values; mode and signal mode default to now.
-  MeterSettings m;
+  MeterSettings m = x.meter;
   const MeterSettings fresh;
   const auto scale = [&doc](const QString& k, int fallback, int lo, int hi) {
     const int v = doc.readInt(kMeters, k, fallback);
@@ -236,15 +234,15 @@ SceneReadResult readScene(const ProfileDocument& doc, AmpRegistry& reg, SceneRes
   m.currentScale = scale(QStringLiteral("Escala Iout"), fresh.currentScale, 1, 6);
   m.powerScale = scale(QStringLiteral("Escala Pout"), fresh.powerScale, 1, 6);
   m.voutScale = scale(QStringLiteral("Escala Vout"), fresh.voutScale, 1, 3);
-  m.signalLedMode = scale(QStringLiteral("Valor Signal"), x.meter.signalLedMode, 1, 2);
   restore.pendingMeter = m;
+  restore.pendingSignalLedMode = scale(QStringLiteral("Valor Signal"), x.signalLedMode, 1, 2);
 
   ReportOptions& r = x.report;
   r.clip = doc.readBool(kReport, QStringLiteral("Clip"), r.clip);
-  r.temperature = doc.readBool(kReport, QStringLiteral("Temp"), r.temperature);
-  r.protection = doc.readBool(kReport, QStringLiteral("Prot"), r.protection);
-  r.power = doc.readBool(kReport, QStringLiteral("On"), r.power);
-  r.thresholds = doc.readBool(kReport, QStringLiteral("Umbrales Z"), r.thresholds);
+  r.temp = doc.readBool(kReport, QStringLiteral("Temp"), r.temp);
+  r.prot = doc.readBool(kReport, QStringLiteral("Prot"), r.prot);
+  r.on = doc.readBool(kReport, QStringLiteral("On"), r.on);
+  r.umbralesZ = doc.readBool(kReport, QStringLiteral("Umbrales Z"), r.umbralesZ);
   return result;
 }
 

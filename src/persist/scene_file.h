@@ -3,7 +3,9 @@
 #pragma once
 
 #include "core/registry.h"
+#include "monitor/monitor.h"
 #include "persist/profile_file.h"
+#include "report/event_report.h"
 
 #include <QString>
 
@@ -12,35 +14,15 @@
 
 namespace corvane {
 
-// The meters' quantity and scales (scene section "CONFIGURACION VUMETROS").
-struct MeterSettings {
-  int meterMode = 3;      // "Valor Vumetro"
-  int levelScale = 4;     // "Escala Vpre"
-  int currentScale = 2;   // "Escala Iout"
-  int powerScale = 2;     // "Escala Pout"
-  int voutScale = 1;      // "Escala Vout"
-  int signalLedMode = 1;  // "Valor Signal"
-  bool operator==(const MeterSettings&) const = default;
-};
-
-// Which events the report writes (scene section "REPORT").
-struct ReportOptions {
-  bool clip = false;
-  bool temperature = true;
-  bool protection = true;
-  bool power = true;
-  bool thresholds = true;
-  bool operator==(const ReportOptions&) const = default;
-};
-
 // What a scene holds beside the registry.
 struct SceneExtras {
   QString lastFile;  // "ULTIMO ARCHIVO"
   QString alias;     // "ALIAS", full form only
   int windowLeft = 0;
   int windowTop = 0;
-  MeterSettings meter;
-  ReportOptions report;
+  MeterSettings meter;    // "CONFIGURACION VUMETROS", with the signal mode below
+  int signalLedMode = 1;  // "Valor Signal"
+  ReportOptions report;   // "REPORT"
 };
 
 // Values a load reads but does not apply itself: the restore after the load presses the
@@ -68,6 +50,7 @@ struct SceneRestore {
   std::array<Amp, kMaxAmps + 1> amps{};
   std::array<ZoneValues, kMaxZones + 1> zones{};
   MeterSettings pendingMeter;
+  int pendingSignalLedMode = 1;
 };
 
 // Section and key names as the files hold them.

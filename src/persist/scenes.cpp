@@ -17,8 +17,6 @@ constexpr int kWriteIdentifiersBurst = 5;
 const QString kFilter = QStringLiteral("Preset Files (*.SCN) |*.SCN");
 const QString kExtension = QStringLiteral("SCN");
 
-bool validMeterMode(int m) { return (m >= 1 && m <= 5) || m == 7 || m == 8; }
-
 }  // namespace
 
 SceneManager::SceneManager(AmpRegistry& reg, Link& link, TimerService& timers, Prompts& prompts,
@@ -47,6 +45,7 @@ SceneExtras SceneManager::currentExtras() const {
   x.windowLeft = settings_.windowLeft;
   x.windowTop = settings_.windowTop;
   x.meter = host_->meterSettings();
+  x.signalLedMode = reg_.signalLedMode;
   x.report = host_->reportOptions();
   return x;
 }
@@ -322,10 +321,8 @@ void SceneManager::onRetardo() {
       host_->toggleOnLine(p);
     }
   }
-  const MeterSettings& m = restore_.pendingMeter;
-  host_->setMeterScales(m);
-  if (m.signalLedMode != reg_.signalLedMode) host_->selectSignalLedMode(m.signalLedMode);
-  if (validMeterMode(m.meterMode)) host_->selectMeterMode(m.meterMode);
+  // Scales, then the signal mode when it differs, then the meter mode through its menu action.
+  host_->applySceneMeters(restore_.pendingMeter, restore_.pendingSignalLedMode);
   timers_.start(TimerId::TimerMax_Vum);
   host_->showUpdating(false);
   host_->enableAfterLoad(n > 0);

@@ -58,9 +58,11 @@ class SceneHost {
   virtual void resetSupervision(int p) { Q_UNUSED(p); }
   virtual void requestTelemetry(int p) { Q_UNUSED(p); }
   [[nodiscard]] virtual MeterSettings meterSettings() const { return {}; }
-  virtual void setMeterScales(const MeterSettings& m) { Q_UNUSED(m); }
-  virtual void selectSignalLedMode(int mode) { Q_UNUSED(mode); }
-  virtual void selectMeterMode(int mode) { Q_UNUSED(mode); }
+  // The scene's scales, its signal mode when it differs, its meter mode through the menu.
+  virtual void applySceneMeters(const MeterSettings& m, int signalLedMode) {
+    Q_UNUSED(m);
+    Q_UNUSED(signalLedMode);
+  }
   [[nodiscard]] virtual ReportOptions reportOptions() const { return {}; }
   virtual void setReportOptions(const ReportOptions& r) { Q_UNUSED(r); }
   // Control: showing without acting, and the click actions.

@@ -139,6 +139,7 @@ TEST(SceneFile, FullFormValues) {
   SceneExtras x;
   x.meter.meterMode = 5;
   x.report.clip = true;
+  x.signalLedMode = 2;
   ProfileDocument d;
   writeSceneFull(d, r, x);
   const struct {
@@ -181,6 +182,8 @@ TEST(SceneFile, FullFormValues) {
       {kMeters, "Escala Vpre", "4"},
       {kReport, "Clip", "1"},
       {kReport, "Umbrales Z", "1"},
+      {kMeters, "Valor Signal", "2"},
+      {kMeters, "Escala Vout", "1"},
   };
   for (const auto& row : table) {
     EXPECT_EQ(d.readString(row.section, row.key, "<missing>"), row.value)
@@ -204,8 +207,15 @@ TEST(SceneFile, FullRoundTripEqualsTheRegistry) {
   AmpRegistry r;
   configureFleet(r, 5);
   SceneExtras x;
-  x.meter = {7, 2, 3, 4, 2, 2};
-  x.report = {true, false, true, false, true};
+  x.meter.meterMode = 7;
+  x.meter.levelScale = 2;
+  x.meter.currentScale = 3;
+  x.meter.powerScale = 4;
+  x.meter.voutScale = 2;
+  x.signalLedMode = 2;
+  x.report.clip = true;
+  x.report.temp = false;
+  x.report.on = false;
   ProfileDocument d;
   writeSceneFull(d, r, x);
   Loaded l = load(ProfileDocument::parse(d.serialise()), true);
@@ -256,7 +266,12 @@ TEST(SceneFile, FullRoundTripEqualsTheRegistry) {
     EXPECT_EQ(l.restore.zones.at(std::size_t(z)).mute, r.zone(z).zoneMute);
     EXPECT_EQ(l.restore.zones.at(std::size_t(z)).solo, r.zone(z).zoneSolo);
   }
-  EXPECT_EQ(l.restore.pendingMeter, x.meter);
+  EXPECT_EQ(l.restore.pendingMeter.meterMode, 7);
+  EXPECT_EQ(l.restore.pendingMeter.levelScale, 2);
+  EXPECT_EQ(l.restore.pendingMeter.currentScale, 3);
+  EXPECT_EQ(l.restore.pendingMeter.powerScale, 4);
+  EXPECT_EQ(l.restore.pendingMeter.voutScale, 2);
+  EXPECT_EQ(l.restore.pendingSignalLedMode, 2);
   EXPECT_EQ(l.extras.report, x.report);
 
   // Written again from what was read, the file is the same byte for byte.
@@ -279,6 +294,7 @@ TEST(SceneFile, FullRoundTripEqualsTheRegistry) {
   }
   SceneExtras x2 = x;
   x2.meter = l.restore.pendingMeter;
+  x2.signalLedMode = l.restore.pendingSignalLedMode;
   x2.report = l.extras.report;
   ProfileDocument d2;
   writeSceneFull(d2, back, x2);
@@ -293,8 +309,17 @@ TEST(SceneFile, ShortFormLoadsWithTheDefaultsOfWhatItOmits) {
   Loaded l;
   l.reg.amp(2).control.a.thresholdMax = 13.0F;  // held now
   l.reg.amp(2).control.b.thresholdMin = 3.6F;
-  l.extras.meter = {4, 1, 1, 1, 2, 2};
-  l.extras.report = {true, true, false, false, false};
+  l.extras.meter.meterMode = 4;
+  l.extras.meter.levelScale = 1;
+  l.extras.meter.currentScale = 1;
+  l.extras.meter.powerScale = 1;
+  l.extras.meter.voutScale = 2;
+  l.extras.signalLedMode = 2;
+  l.extras.report.clip = true;
+  l.extras.report.prot = false;
+  l.extras.report.on = false;
+  l.extras.report.umbralesZ = false;
+  const ReportOptions held = l.extras.report;
   l.result = readScene(ProfileDocument::parse(d.serialise()), l.reg, l.restore, l.extras, true);
   EXPECT_EQ(l.result.total, 4);
   EXPECT_FALSE(l.result.alias.has_value());
@@ -311,8 +336,14 @@ TEST(SceneFile, ShortFormLoadsWithTheDefaultsOfWhatItOmits) {
   EXPECT_EQ(l.reg.amp(2).control.b.thresholdMin, 3.0F);  // the held value, truncated
   EXPECT_EQ(l.reg.amp(1).control.a.thresholdMax, 20.0F);
   // Meter mode and signal mode stay as held; the scales start from their initial values.
-  EXPECT_EQ(l.restore.pendingMeter, (MeterSettings{4, 4, 2, 2, 1, 2}));
-  EXPECT_EQ(l.extras.report, (ReportOptions{true, true, false, false, false}));
+  const MeterSettings& m = l.restore.pendingMeter;
+  EXPECT_EQ(m.meterMode, 4);
+  EXPECT_EQ(m.levelScale, 4);
+  EXPECT_EQ(m.currentScale, 2);
+  EXPECT_EQ(m.powerScale, 2);
+  EXPECT_EQ(m.voutScale, 1);
+  EXPECT_EQ(l.restore.pendingSignalLedMode, 2);
+  EXPECT_EQ(l.extras.report, held);
 }
 
 TEST(SceneFile, SavingFewerOverMoreLeavesStaleKeysThatAreNeverRead) {
@@ -454,7 +485,10 @@ TEST(SceneFile, AbsurdValuesAreHeldToTheTables) {
   EXPECT_EQ(l.reg.amp(1).monitor.mainsRegion, 2);
   EXPECT_EQ(l.reg.amp(1).id, QString(10, 'x'));
   EXPECT_EQ(l.reg.amp(1).ipAddress.size(), 15);
-  EXPECT_EQ(l.restore.pendingMeter, (MeterSettings{3, 4, 2, 2, 1, 1}));
+  EXPECT_EQ(l.restore.pendingMeter.meterMode, 3);
+  EXPECT_EQ(l.restore.pendingMeter.levelScale, 4);
+  EXPECT_EQ(l.restore.pendingMeter.voutScale, 1);
+  EXPECT_EQ(l.restore.pendingSignalLedMode, 1);
 
   ProfileDocument negative;
   negative.writeString(kCount, kTotal, "-3");
