@@ -73,8 +73,15 @@ TEST_F(FleetFaults, DuplicateSendsEveryDatagramTwiceAndGarbageGoesInFront) {
   ASSERT_EQ(out.size(), 2);
   EXPECT_EQ(out.at(0).data, out.at(1).data);
   EXPECT_EQ(out.at(0).data.size(), 15);
+  // By default the bytes look like a stale start of the same reply, so the receiver still
+  // classifies the datagram and finds the frame behind them.
+  EXPECT_BYTES(hex("AD 7A 00"), out.at(0).data.left(3));
   EXPECT_EQ(frames::findFrame(out.at(0).data, 0x7A), 3);
-  EXPECT_NE(quint8(out.at(0).data[0]), frames::kStartMarker);
+  amp().faults.garbageRaw = true;
+  const QByteArray raw = request(frames::Command::RequestStatus).first().data;
+  EXPECT_EQ(frames::findFrame(raw, 0x7A), 3);
+  EXPECT_FALSE(raw.left(3).contains(char(frames::kStartMarker)));
+  amp().faults.garbageRaw = false;
   // Garbage and a split together: the unrelated bytes lead the first part.
   amp().faults.duplicate = false;
   amp().faults.splitAt = 4;

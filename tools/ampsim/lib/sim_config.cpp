@@ -143,6 +143,7 @@ QString usageText() {
       "  --table              live status table on standard output\n"
       "  --table-interval MS  table refresh (default 1000)\n"
       "  --log FILE|-         log every datagram (\"-\": standard error)\n"
+      "  --answer-delay MS    delay of the answers on the configuration port (default 20)\n"
       "  --no-stdin           do not read commands from standard input\n"
       "Type 'help' on standard input or the control socket for the commands.\n");
 }
@@ -224,6 +225,8 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString* err
       o.host.controlPath = v;
     } else if (opt == QLatin1String("--table-interval")) {
       ok = readInt(v, 50, 60000, &o.host.tableIntervalMs);
+    } else if (opt == QLatin1String("--answer-delay")) {
+      ok = readInt(v, 0, 5000, &o.host.answerDelayMs);
     } else if (opt == QLatin1String("--log")) {
       o.host.logPath = v;
     } else {

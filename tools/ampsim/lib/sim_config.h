@@ -46,6 +46,9 @@ struct HostOptions {
   int tableIntervalMs = 1000;
   QString logPath;  // datagram log; "-" is standard error
   bool readStdin = true;
+  // Answers on the configuration port leave this long after the request: a workstation
+  // opens its listening port only after its send, and real network modules are not instant.
+  int answerDelayMs = 20;
 };
 
 struct StartOptions {

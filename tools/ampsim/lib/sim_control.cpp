@@ -106,7 +106,8 @@ QString controlHelp() {
       "  loss SEL PERCENT [in|out|both]    drop datagrams (default both)\n"
       "  duplicate SEL on|off              send every datagram twice\n"
       "  split SEL K|random|off            split reply frames after K bytes\n"
-      "  garbage SEL N|off                 N unrelated bytes before every frame\n"
+      "  garbage SEL N [raw]|off           N bytes before every frame: a stale frame start\n"
+      "                                    (marker, code, filler) or, with raw, no marker\n"
       "  serial SEL x|letter|ok            serial field holding x, a letter, or valid\n"
       "  noid SEL on|off                   never answer RequestId\n"
       "  move N ADDRESS                    give amplifier N a new address\n"
@@ -165,6 +166,7 @@ QJsonObject ampState(const Fleet& fleet, const SimAmp& a, qint64 nowMs) {
   f[QStringLiteral("duplicate")] = a.faults.duplicate;
   f[QStringLiteral("split")] = a.faults.splitAt;
   f[QStringLiteral("garbage")] = a.faults.garbageBytes;
+  f[QStringLiteral("garbageRaw")] = a.faults.garbageRaw;
   f[QStringLiteral("noId")] = a.faults.noId;
   f[QStringLiteral("serial")] = serialText(a.faults.serial);
   o[QStringLiteral("faults")] = f;
@@ -339,10 +341,14 @@ QString ControlInterpreter::execute(const QString& line, qint64 nowMs) {
     int k = 0;
     if (arg(2) != QLatin1String("off")) {
       k = arg(2).toInt(&okNum);
-      if (!okNum || k < 0 || k > 64) return fail(QStringLiteral("garbage SEL N|off (N 0..64)"));
+      if (!okNum || k < 0 || k > 64) return fail(QStringLiteral("garbage SEL N [raw]|off (N 0..64)"));
     }
-    if (w.size() != 3) return fail(QStringLiteral("garbage SEL N|off"));
-    for (int n : sel) fleet_.amp(n).faults.garbageBytes = k;
+    const bool raw = w.size() == 4 && arg(3) == QLatin1String("raw");
+    if (w.size() != 3 && !raw) return fail(QStringLiteral("garbage SEL N [raw]|off"));
+    for (int n : sel) {
+      fleet_.amp(n).faults.garbageBytes = k;
+      fleet_.amp(n).faults.garbageRaw = raw;
+    }
     return ok();
   }
   if (cmd == QLatin1String("serial")) {

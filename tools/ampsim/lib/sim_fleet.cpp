@@ -42,9 +42,16 @@ bool isMasterAddress(const QString& address) {
          !h.isMulticast() && h.toIPv4Address() != 0;
 }
 
-// Bytes that cannot be taken for the start of a frame.
-QByteArray garbage(int n) {
+// Bytes in front of a frame: either the frame's own marker and code followed by filler (the
+// workstation classifies the datagram by its first two bytes and then searches for the frame)
+// or bytes that cannot be taken for the start of any frame.
+QByteArray garbage(int n, bool raw, quint8 code) {
   QByteArray g;
+  if (!raw) {
+    g.append(char(frames::kStartMarker)).append(char(code));
+    g.append(QByteArray(qMax(0, n - 2), '\0'));
+    return g.left(n);
+  }
   for (int i = 0; i < n; ++i) {
     quint8 b = quint8(0x11 * (i + 1));
     if (b == frames::kStartMarker || b == frames::kEndMarker) b = 0x3C;
@@ -360,7 +367,7 @@ QByteArray Fleet::replyFrame(const SimAmp& a, quint8 code, qint64 nowMs) const {
 
 void Fleet::sendFrame(SimAmp& a, const QByteArray& frame, QList<Packet>& out) {
   if (a.master.isEmpty() || frame.isEmpty()) return;
-  const QByteArray prefix = garbage(a.faults.garbageBytes);
+  const QByteArray prefix = garbage(a.faults.garbageBytes, a.faults.garbageRaw, quint8(frame[1]));
   QList<QByteArray> parts;
   const int length = frame.size();
   int k = a.faults.splitAt;

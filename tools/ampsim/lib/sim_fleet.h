@@ -32,13 +32,15 @@ enum class SerialFault { None, LetterX, Letter };
 
 // Faults a test or the operator switches on at run time.
 struct Faults {
-  bool silent = false;     // nothing in, nothing out
-  int lossInPercent = 0;   // datagrams dropped on arrival
-  int lossOutPercent = 0;  // datagrams dropped on sending
-  bool duplicate = false;  // every datagram sent twice
-  int splitAt = 0;         // frames split after this many bytes; 0 off, -1 a random byte
-  int garbageBytes = 0;    // unrelated bytes in front of every frame
-  bool noId = false;       // never answers RequestId
+  bool silent = false;      // nothing in, nothing out
+  int lossInPercent = 0;    // datagrams dropped on arrival
+  int lossOutPercent = 0;   // datagrams dropped on sending
+  bool duplicate = false;   // every datagram sent twice
+  int splitAt = 0;          // frames split after this many bytes; 0 off, -1 a random byte
+  int garbageBytes = 0;     // unrelated bytes in front of every frame
+  bool garbageRaw = false;  // false: they start like the frame (marker, code) as a stale
+                            // frame start does; true: arbitrary bytes, no marker
+  bool noId = false;        // never answers RequestId
   SerialFault serial = SerialFault::None;
 };
 

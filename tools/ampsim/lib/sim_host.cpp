@@ -189,14 +189,22 @@ void SimHost::readSocket(QUdpSocket* s, bool wildcard) {
 
 void SimHost::sendAll(const QList<Packet>& packets) {
   for (const Packet& p : packets) {
-    const int n = fleet_.findByAddress(p.localAddress);
-    if (n == 0) continue;
-    const AmpSockets& s = sockets_.at(std::size_t(n - 1));
-    QUdpSocket* sock = p.localPort == corvane::frames::kAmpConfigPort ? s.config.data() : s.command.data();
-    if (!sock) continue;
-    logPacket("out", p);
-    sock->writeDatagram(p.data, QHostAddress(p.peerAddress), p.peerPort);
+    if (p.localPort == corvane::frames::kAmpConfigPort && options_.answerDelayMs > 0) {
+      QTimer::singleShot(options_.answerDelayMs, this, [this, p] { sendNow(p); });
+    } else {
+      sendNow(p);
+    }
   }
+}
+
+void SimHost::sendNow(const Packet& p) {
+  const int n = fleet_.findByAddress(p.localAddress);
+  if (n == 0) return;
+  const AmpSockets& s = sockets_.at(std::size_t(n - 1));
+  QUdpSocket* sock = p.localPort == corvane::frames::kAmpConfigPort ? s.config.data() : s.command.data();
+  if (!sock) return;
+  logPacket("out", p);
+  sock->writeDatagram(p.data, QHostAddress(p.peerAddress), p.peerPort);
 }
 
 void SimHost::logPacket(const char* direction, const Packet& p) {

@@ -48,6 +48,7 @@ class SimHost : public QObject {
   QUdpSocket* bindSocket(const QHostAddress& address, quint16 port, QString* error);
   void readSocket(QUdpSocket* s, bool wildcard);
   void sendAll(const QList<Packet>& packets);
+  void sendNow(const Packet& p);
   void logPacket(const char* direction, const Packet& p);
   void onAddressChanged(int number, const QString& from, const QString& to);
   void onControlConnection();
