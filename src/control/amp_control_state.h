@@ -38,10 +38,11 @@ struct ControlState {
   int settlingTicks = 0;            // 100-ms ticks of that period
   bool bridged = false;
   bool faderLock = false;
-  int lockOffsetAB = 0;  // A minus B positions when the lock was set
-  int lockOffsetBA = 0;  // B minus A
-  int lastGrabbed = 0;   // 1 fader A, 2 fader B
-  bool deleted = false;  // removed by "Delete Amp"; kept out of the display order
+  int lockOffsetAB = 0;        // A minus B positions when the lock was set
+  int lockOffsetBA = 0;        // B minus A
+  int lastGrabbed = 0;         // 1 fader A, 2 fader B
+  bool deleted = false;        // removed by "Delete Amp"; kept out of the display order
+  int reportedZoneValue = -1;  // zone value of this amplifier's last zone reply; -1 none yet
   ChannelControl a;
   ChannelControl b;
 

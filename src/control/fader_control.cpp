@@ -141,11 +141,14 @@ void FaderControl::reconcileOne(int p) {
     const int zoneNumber = AmpRegistry::validZone(c.zone) ? c.zone : 0;
     bool done = false;
 
-    // The zone value first: the channel bytes are read against it.
+    // The zone value first: the channel bytes are read against it. It is confirmed member by
+    // member: one member's reply must not end the writes to another that lost them.
     if (zone.zonePending) {
-      if (zone.zoneAttCode == zone.zoneAttenuation) {
-        zone.zonePending = false;
-      } else if (c.powerOn) {
+      if (all_.zones().holdsZoneValue(p)) {
+        if (zone.zoneAttCode == zone.zoneAttenuation && all_.zones().zoneValueEverywhere(zoneNumber)) {
+          zone.zonePending = false;
+        }
+      } else {
         const QByteArray write =
             frames::buildWriteZone(quint8(zoneNumber), quint8(zone.zoneAttCode)).mid(2, 4);
         for (int i = 0; i < kWriteZoneBurst; ++i) ctx_.link.sendCommand(p, frames::Command::WriteZone, write);
@@ -191,6 +194,8 @@ void FaderControl::adoptZone(int p) {
   const int zoneNumber = ctx_.ctl(p).zone;
   if (!AmpRegistry::validZone(zoneNumber)) return;
   Zone& zone = ctx_.reg.zone(zoneNumber);
+  // A change of ours still on its way is not a change made elsewhere.
+  if (zone.zonePending) return;
   if (zone.zoneAttCode == zone.zoneAttenuation) {
     zone.zoneDataReceived = true;
     return;

@@ -144,6 +144,26 @@ void ZoneControl::zoneFaderAction(int zoneNumber, ZoneFaderAction action) {
   }
 }
 
+void ZoneControl::noteZoneReply(int p, QByteArrayView payload) {
+  if (!AmpRegistry::validPosition(p) || payload.size() < 2) return;
+  ctx_.ctl(p).reportedZoneValue = quint8(payload.at(1));
+}
+
+bool ZoneControl::holdsZoneValue(int p) const {
+  const ControlState& c = ctx_.reg.amp(p).control;
+  if (!AmpRegistry::validZone(c.zone)) return true;
+  return c.reportedZoneValue == ctx_.reg.zone(c.zone).zoneAttCode;
+}
+
+bool ZoneControl::zoneValueEverywhere(int zone) const {
+  const Zone& z = ctx_.reg.zone(zone);
+  for (int i = 0; i < std::min(z.zoneMemberCount, kMaxMembers); ++i) {
+    const int q = z.members.at(std::size_t(i));
+    if (ctx_.reg.amp(q).monitor.connected && !holdsZoneValue(q)) return false;
+  }
+  return true;
+}
+
 void ZoneControl::pollZoneData() {
   ctx_.timers.stop(TimerId::Timer_ATT_Zona);
   int count = 0;

@@ -41,6 +41,12 @@ class ZoneControl {
   void attachZoneFader(int zone) { attached_.at(std::size_t(zone)) = true; }
   void detachAllZoneFaders() { attached_.fill(false); }
 
+  // A zone reply of one amplifier (after the identification took it): the value it holds.
+  void noteZoneReply(int p, QByteArrayView payload);
+  // The amplifier holds its zone's value; every connected member of the zone does.
+  [[nodiscard]] bool holdsZoneValue(int p) const;
+  [[nodiscard]] bool zoneValueEverywhere(int zone) const;
+
   // Ticks: Timer_ATT_Zona, TimerApagadas, Timer_Leds_Zona.
   void pollZoneData();
   void updateZoneIndicators();

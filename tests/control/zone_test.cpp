@@ -71,13 +71,33 @@ TEST_F(Zones, PendingZoneIsWrittenAgainUntilConfirmed) {
   EXPECT_EQ(framesTo(1, Command::WriteZone).size(), 3U);
   EXPECT_EQ(framesTo(1, Command::RequestZone).size(), 5U);
   EXPECT_BYTES(frames::buildWriteZone(2, 6), framesTo(1, Command::WriteZone).back());
-  reg().zone(2).zoneAttenuation = 6;  // the zone reply
+  core().onZoneReply(1, hex("02 06 00 00"));
   reports(1, true, 6, 6);
   f.link.clearRecords();
   control().faders().reconcileAttenuation();
   EXPECT_FALSE(reg().zone(2).zonePending);
   EXPECT_FALSE(ctl(1).a.attPending);
   EXPECT_TRUE(framesTo(1).empty());
+}
+
+TEST_F(Zones, EveryMemberIsWrittenUntilItHoldsTheZoneValue) {
+  placeInZones({2, 2});
+  zones().grabZoneFader(2);
+  zones().zoneFaderMoved(2, -6);
+  core().onZoneReply(1, hex("02 06 00 00"));  // the first member has it, the second lost it
+  core().onZoneReply(2, hex("02 00 00 00"));
+  core().onZoneReply(1, hex("02 06 00 00"));  // the zone's reported value agrees again
+  for (int p : {1, 2}) reports(p, false, 6, 6);
+  f.link.clearRecords();
+  control().faders().reconcileAttenuation();
+  EXPECT_TRUE(reg().zone(2).zonePending);
+  EXPECT_TRUE(framesTo(1, Command::WriteZone).empty());
+  EXPECT_EQ(framesTo(2, Command::WriteZone).size(), 3U);  // also while switched off
+  // A stale reply of the lagging member is not taken for a change made at the amplifier.
+  EXPECT_EQ(reg().zone(2).zoneAttCode, 6);
+  core().onZoneReply(2, hex("02 06 00 00"));
+  control().faders().reconcileAttenuation();
+  EXPECT_FALSE(reg().zone(2).zonePending);
 }
 
 TEST_F(Zones, PollingAsksTheAmplifiersWithoutAZoneReply) {
