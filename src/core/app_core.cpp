@@ -12,11 +12,15 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
       options_(std::move(options)),
       programFolder_(corvane::programFolder(options_.executablePath)),
       settingsFileName_(corvane::settingsFileName(options_.executablePath)),
+      report_(reg_, timers_, prompts_),
       link_(reg_, udp_, prompts_),
       reception_(reg_, link_, timers_, trace_, *this),
+      monitor_(reg_, link_, timers_, report_, looks_),
       scan_(reg_, link_, reception_, timers_, prompts_, trace_, looks_, scanHooks_),
       identification_(reg_, link_, timers_, prompts_, trace_, looks_, scanHooks_, scan_),
-      reconnection_(reg_, link_, timers_, looks_, scanHooks_, mode) {
+      reconnection_(reg_, link_, timers_, looks_, scanHooks_, mode),
+      control_(ControlContext{reg_, link_, timers_, looks_, trace_, report_, prompts_, mode, {}}) {
+  wireControl();
   udp_.setReceiver([this](Endpoint e, const Datagram& d) { reception_.onDatagram(e, d); });
 }
 
@@ -25,7 +29,17 @@ AppCore::~AppCore() {
   timers_.stopAll();
 }
 
+void AppCore::wireControl() {
+  ControlHooks& h = control_.hooks();
+  h.showSwitchedOff = [this](int p) { monitor_.showSwitchedOff(p); };
+  h.startReconnection = [this](int p) { reconnection_.startReconnection(p); };
+  h.sendTelemetryRequest = [this](int p) { monitor_.sendTelemetryRequest(p); };
+  h.restartGainEstimate = [this](int p) { monitor_.restartGainEstimate(p); };
+  h.meterModeIsMains = [this] { return monitor_.settings.meterMode == int(MeterMode::Mains); };
+}
+
 void AppCore::initialise() {
+  report_.formFileName(programFolder_);
   reg_.initialiseRegistry(options_.localAddress);
   reg_.localNetmask = options_.localNetmask;
   link_.resetFailureFlags();
@@ -45,7 +59,8 @@ void AppCore::closeApplication() {
     }
   }
   link_.closeAll();
-  report_.reportEvent(0, 0, QStringLiteral("***** Exit Corvane  *****"));
+  report_.setClosing(true);
+  report_.reportEvent(0, 0, report_text::ExitBanner);
   trace_.clear();
   timers_.stopAll();
   if (terminate_) terminate_();
@@ -57,8 +72,13 @@ void AppCore::onIdentifierReply(int position, quint8 code, QByteArrayView payloa
 void AppCore::onSerialReply(int position, QByteArrayView payload) {
   identification_.onSerialReply(position, payload);
 }
-void AppCore::onZoneReply(int position, QByteArrayView payload) { identification_.onZoneReply(position, payload); }
-void AppCore::onTelemetry(int, frames::MessageKind, QByteArrayView) {}
+void AppCore::onZoneReply(int position, QByteArrayView payload) {
+  identification_.onZoneReply(position, payload);
+  control_.zones().noteZoneReply(position, payload);
+}
+void AppCore::onTelemetry(int position, frames::MessageKind kind, QByteArrayView payload) {
+  monitor_.decodeTelemetry(position, kind, payload);
+}
 void AppCore::onDiscoveryAnswer(const Datagram& d) { scan_.onDiscoveryAnswer(d); }
 void AppCore::onMasterAnswer(const Datagram& d) { identification_.onMasterAnswer(d); }
 

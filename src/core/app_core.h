@@ -3,6 +3,7 @@
 #pragma once
 
 #include "access/operating_mode.h"
+#include "control/control.h"
 #include "core/looks.h"
 #include "core/prompts.h"
 #include "core/registry.h"
@@ -15,6 +16,7 @@
 #include "link/scan_hooks.h"
 #include "link/trace.h"
 #include "link/udp_link.h"
+#include "monitor/monitor.h"
 #include "report/event_report.h"
 
 #include <QString>
@@ -57,6 +59,8 @@ class AppCore : public ReplySink {
   DiagnosticTrace& trace() { return trace_; }
   EventReport& report() { return report_; }
   LookBoard& looks() { return looks_; }
+  Monitor& monitor() { return monitor_; }
+  Control& control() { return control_; }
   [[nodiscard]] const QString& programFolder() const { return programFolder_; }
   [[nodiscard]] const QString& settingsFileName() const { return settingsFileName_; }
   OperatingMode mode = OperatingMode::None;
@@ -70,6 +74,9 @@ class AppCore : public ReplySink {
   void onMasterAnswer(const Datagram& d) override;
 
  private:
+  // The control subsystem's calls into monitoring and the link.
+  void wireControl();
+
   UdpLink& udp_;
   TimerService& timers_;
   Prompts& prompts_;
@@ -82,10 +89,12 @@ class AppCore : public ReplySink {
   LookBoard looks_;
   Link link_;
   Reception reception_;
+  Monitor monitor_;
   ScanHooks scanHooks_;
   DiscoveryScan scan_;
   Identification identification_;
   Reconnection reconnection_;
+  Control control_;
   std::function<void()> terminate_;
 };
 

@@ -35,6 +35,8 @@ inline constexpr Rgb Fuchsia = 0xFF00FF;
 inline constexpr Rgb ButtonFace = 0xF0F0F0;
 }  // namespace colour
 
+enum class Bevel { Raised, Lowered, None };
+
 // A panel used as a button or a light: caption, colours, hint, enabled, visible.
 struct ButtonLook {
   QString caption;
@@ -44,6 +46,7 @@ struct ButtonLook {
   bool enabled = true;
   bool visible = true;
   bool down = false;  // bevel lowered
+  Bevel outer = Bevel::Raised;  // the outer bevel; `down` is the inner one
   bool operator==(const ButtonLook&) const = default;
 };
 
@@ -60,6 +63,8 @@ struct MeterLook {
   double maximum = 100;
   QString legend;
   bool visible = true;
+  double sectionEnd = 80;  // green from the minimum up to here, red above
+  Rgb background = colour::Black;
   bool operator==(const MeterLook&) const = default;
 };
 
@@ -67,6 +72,7 @@ struct TextLook {
   QString text;
   Rgb colour = colour::Black;
   bool visible = true;
+  Rgb background = colour::ButtonFace;
   bool operator==(const TextLook&) const = default;
 };
 
@@ -74,6 +80,7 @@ struct FaderLook {
   int position = 0;  // -35..0
   QString text;      // the dB caption under the fader
   bool enabled = true;
+  Rgb textColour = colour::Black;  // the attenuation value box
   bool operator==(const FaderLook&) const = default;
 };
 
@@ -91,7 +98,32 @@ struct ChannelLook {
   LightLook loadAlarm;
   TextLook gain;
   TextLook dial;
+  LightLook reducedSignal;  // the reduced view's signal light follows the output voltage
+  int dialPosition = 0;     // front-panel dial, 0..16
+  Rgb dialIndicator = colour::Black;
   bool operator==(const ChannelLook&) const = default;
+};
+
+// One channel's column of the impedance-threshold panel.
+struct ThresholdColumnLook {
+  QString maxText;  // value boxes
+  QString minText;
+  int maxArrow = 20;  // arrow pairs, 1..20
+  int minArrow = 1;
+  bool arrowsEnabled = true;
+  ButtonLook autoButton;
+  bool operator==(const ThresholdColumnLook&) const = default;
+};
+
+// The impedance-threshold panel over the lower half of a block, and its two block buttons.
+struct ThresholdPanelLook {
+  bool visible = false;
+  bool adjustButtonVisible = true;
+  bool hideButtonVisible = false;
+  bool columnBVisible = true;  // hidden for a bridged amplifier (column A moves to the middle)
+  ThresholdColumnLook a;
+  ThresholdColumnLook b;
+  bool operator==(const ThresholdPanelLook&) const = default;
 };
 
 // One amplifier control block (complete view) and its reduced-view twin.
@@ -105,12 +137,34 @@ struct AmpBlockLook {
   LightLook connection;
   ChannelLook a;
   ChannelLook b;
-  bool reconnectPictureRed = false;  // blink phase of the reconnect picture while a reconnection runs
+  // What a double-click on the power button does.
+  enum class PowerAction { Toggle, None, Reconnect };
+  PowerAction powerAction = PowerAction::Toggle;
+  bool reconnectPicture = false;  // the picture shown on the power button of a lost amplifier
+  bool reconnectPictureRed = false;  // its blink phase while a reconnection runs
+  bool disconnected = false;      // lights drawn unlit in silver and grey, labels grey
+  TextLook model;
+  TextLook meterTop;     // scale end labels of the meters
+  TextLook meterBottom;
+  bool collapsed = false;  // off line: only the head of the block is shown
+  ThresholdPanelLook thresholds;
   bool operator==(const AmpBlockLook&) const = default;
+};
+
+// The meter legend of a zone row: quantity, unit, scale and the signal-light mode.
+struct MeterLegendLook {
+  QString quantity = QStringLiteral("Vout");
+  QString unit = QStringLiteral(" (dB)");
+  QString scale = QStringLiteral("0,-40");
+  bool scaleVisible = true;  // the scale box and its button
+  QString signal = QStringLiteral("Vpre");
+  int signalArrows = 1;
+  bool operator==(const MeterLegendLook&) const = default;
 };
 
 struct ZoneStripLook {
   bool visible = false;
+  MeterLegendLook legend;
   TextLook name;
   FaderLook fader;
   ButtonLook on;
@@ -120,6 +174,8 @@ struct ZoneStripLook {
   LightLook attenuation;
   LightLook protection;
   LightLook loadAlarm;
+  LightLook offLight;  // some member is off or not connected
+  int slot = -1;       // place in the zone bar, 0 first
   bool operator==(const ZoneStripLook&) const = default;
 };
 
@@ -128,6 +184,9 @@ struct MasterStripLook {
   ButtonLook off;
   ButtonLook mute;
   LightLook loadAlarm;
+  LightLook offLight;
+  LightLook attenuation;
+  LightLook protection;
   bool operator==(const MasterStripLook&) const = default;
 };
 

@@ -1,23 +1,128 @@
-// The event report: one way for every Part to record what happened, by amplifier and channel.
+// The event report: one way for every Part to record what happened, by amplifier and channel,
+// in the day's report file; its options, the clip counting tick and the report view's text.
 #pragma once
 
+#include "core/prompts.h"
+#include "core/registry.h"
+#include "core/timers.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace corvane {
+
+namespace report_text {
+inline const QString StartBanner = QStringLiteral("***** Start Corvane *****");
+inline const QString ExitBanner = QStringLiteral("***** Exit Corvane  *****");
+inline const QString ReportEnabled = QStringLiteral("***** Report Enabled *****");
+inline const QString ReportDisabled = QStringLiteral("***** Report Disabled *****");
+inline const QString OnLine = QStringLiteral("***** On Line  *****");
+inline const QString OffLine = QStringLiteral("***** Off Line *****");
+inline const QString ConnectionLost = QStringLiteral("***** Connection lost *****");
+inline const QString RemoteOn = QStringLiteral("Remote On");
+inline const QString RemoteOff = QStringLiteral("Remote Off");
+inline const QString DirectOn = QStringLiteral("Direct On");
+inline const QString Temp = QStringLiteral("Temp");
+inline const QString NoTemp = QStringLiteral("No Temp");
+inline const QString Prot = QStringLiteral("Prot");
+inline const QString NoProt = QStringLiteral("No Prot");
+inline const QString Clip = QStringLiteral("Clip");
+inline const QString HighZLoad = QStringLiteral("High Z Load");
+inline const QString LowZLoad = QStringLiteral("Low Z Load");
+inline const QString CorrectLoad = QStringLiteral("Correct Load");
+inline const QString WriteFailure = QStringLiteral("....  WRITING ON REPORT FILE...FAILURE ....");
+}  // namespace report_text
+
+// Which event groups are logged, and the clip counting of the clip tick.
+struct ReportOptions {
+  bool clip = false;
+  bool temp = true;
+  bool prot = true;
+  bool on = true;
+  bool umbralesZ = true;
+  int clipCountThreshold = 1;   // 1..99
+  int clipIntervalSeconds = 1;  // 1..99
+  bool operator==(const ReportOptions&) const = default;
+};
+
+// The "Report Configuration" dialog as data: what its fields show.
+struct ReportDialogState {
+  bool visible = false;
+  bool outputClip = false;
+  int clipCount = 1;
+  int clipSeconds = 1;
+  bool tempProtect = true;
+  bool protState = true;
+  bool zLoadThresholds = true;
+  bool onOffStby = true;  // shown, not changeable
+  bool reportEnabled = false;
+  bool operator==(const ReportDialogState&) const = default;
+};
 
 class EventReport {
  public:
-  // channel 0 is the amplifier, 1 channel A, 2 channel B; position 0 for system events.
-  void reportEvent(int position, int channel, const QString& text) {
-    Q_UNUSED(position);
-    Q_UNUSED(channel);
-    lines_.append(text);
-  }
-  [[nodiscard]] const QStringList& lines() const { return lines_; }
+  using Clock = std::function<QDateTime()>;
+
+  EventReport(AmpRegistry& reg, TimerService& timers, Prompts& prompts);
+
+  // Time source for the file name and the line stamps (the system clock unless replaced).
+  void setClock(Clock c) { clock_ = std::move(c); }
+  // Forms the day's file name once: {programFolder}Reports/MM_dd_yy__log.txt.
+  void formFileName(const QString& programFolder);
+  [[nodiscard]] const QString& filePath() const { return filePath_; }
+
+  // channel 0 is the amplifier, 1 channel A, 2 channel B; position 0 for program events.
+  void reportEvent(int position, int channel, const QString& text);
+
+  // The report flag as the settings file holds it; switching it here writes nothing.
+  [[nodiscard]] bool enabled() const { return enabled_; }
+  void setEnabled(bool on) { enabled_ = on; }
+  ReportOptions options;
+
+  // "Report &Enabled": switches the report and writes the switch; the check mark follows.
+  void toggleEnabled();
+  [[nodiscard]] bool menuChecked() const { return enabled_; }
+
+  // "Report &Config...": the dialog shows the current values; OK applies, Cancel hides.
+  void openDialog();
+  [[nodiscard]] const ReportDialogState& dialog() const { return dialog_; }
+  void dialogOk(const ReportDialogState& entered);
+  void dialogCancel() { dialog_.visible = false; }
+
+  // Tick of Timer_Report_Clip: one "Clip" line per channel that reached the count.
+  void onClipTimer();
+
+  // The report view's text: filled from the file when the view is selected, then extended by
+  // every line written while it is shown.
+  void loadView();
+  [[nodiscard]] const QStringList& lines() const { return view_; }
+  [[nodiscard]] bool scrollToEnd() const { return scrollToEnd_; }
+  // Called when the view text grows, so that the window can show the new line.
+  void setViewListener(std::function<void()> f) { viewListener_ = std::move(f); }
+
+  // Set while the program closes: lines still go to the file, not to the view.
+  void setClosing(bool closing) { closing_ = closing; }
 
  private:
-  QStringList lines_;
+  [[nodiscard]] QString prefix(int position, int channel) const;
+  // The event text of a line, or an empty text when the event is dropped.
+  [[nodiscard]] QString eventText(int position, int channel, const QString& text) const;
+  void applyClipTimer();
+
+  AmpRegistry& reg_;
+  TimerService& timers_;
+  Prompts& prompts_;
+  Clock clock_;
+  QString filePath_;
+  bool enabled_ = false;
+  bool closing_ = false;
+  ReportDialogState dialog_;
+  QStringList view_;
+  bool scrollToEnd_ = false;
+  std::function<void()> viewListener_;
 };
 
 }  // namespace corvane

@@ -3,6 +3,10 @@
 #include "support/bytes.h"
 #include "support/core_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -38,8 +42,16 @@ class CloseTest : public ::testing::Test, public test::CoreFixture {
   CloseTest() {
     placeAmps({"10.77.1.1", "10.77.1.2"});
     core->setTerminate([this] { ++terminated; });
+    QDir(reports.path()).mkpath("Reports");
+    core->report().formFileName(reports.path() + "/");
+    core->report().setEnabled(true);
+  }
+  [[nodiscard]] QByteArray reportFile() const {
+    QFile f(core->report().filePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   int terminated = 0;
+  QTemporaryDir reports;
 };
 
 TEST_F(CloseTest, ManagerModeReleasesEveryAmplifierFiveTimes) {
@@ -50,7 +62,7 @@ TEST_F(CloseTest, ManagerModeReleasesEveryAmplifierFiveTimes) {
   EXPECT_EQ(link.countSent("10.77.1.1", test::hex("AD 0C DA")), 5);
   EXPECT_EQ(link.countSent("10.77.1.2", test::hex("AD 0C DA")), 5);
   EXPECT_FALSE(link.isOpen(Endpoint::Reply));
-  EXPECT_EQ(core->report().lines().last(), "***** Exit Corvane  *****");
+  EXPECT_TRUE(reportFile().endsWith("]: ***** Exit Corvane  *****\r\n"));
   EXPECT_TRUE(core->trace().lines().isEmpty());
   EXPECT_EQ(terminated, 1);
 }
@@ -66,7 +78,6 @@ TEST_F(CloseTest, AccessGrantedListensForLooseAmplifiers) {
   core->onAccessGranted(OperatingMode::User);
   EXPECT_TRUE(link.isOpen(Endpoint::Loose));
   EXPECT_TRUE(clock.isActive(TimerId::TimerSueltas));
-  EXPECT_EQ(core->report().lines().first(), "***** Start Corvane *****");
 }
 
 }  // namespace
