@@ -1,0 +1,194 @@
+// The settings file: defaults, the full write in order, single-key password writes, legacy
+// passwords, the override password and write failures.
+#include "persist/settings_file.h"
+#include "persist_helpers.h"
+#include "support/fake_prompts.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using namespace settingskeys;
+using test::fileBytes;
+using test::writeBytes;
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  SettingsTest() {
+    folder = dir.path() + "/";
+    file.setLocation(folder, "corvane.ini");
+  }
+  QString path() const { return folder + "corvane.ini"; }
+  ProfileDocument onDisk() const { return loadProfile(store, path()); }
+
+  QTemporaryDir dir;
+  QString folder;
+  DiskFileStore store;
+  OperatingMode mode = OperatingMode::None;
+  test::FakePrompts prompts;
+  AccessControl access{mode, prompts, 1};
+  AppSettings settings;
+  std::array<QString, 6> aliases;
+  SettingsFile file{store, access, settings, aliases};
+};
+
+TEST_F(SettingsTest, NoFileGivesTheDefaultsAndAnEmptyEntryOpensManagerMode) {
+  file.read();
+  EXPECT_EQ(file.path(), path());
+  EXPECT_FALSE(access.protection());
+  EXPECT_EQ(settings.startupOption, 0);
+  EXPECT_TRUE(settings.maximized);
+  EXPECT_FALSE(settings.reportEnabled);
+  EXPECT_FALSE(access.hasOverride());
+  EXPECT_FALSE(QFile::exists(path()));  // reading writes nothing
+  // Once protection is switched on, an empty entry is the manager password.
+  access.setProtection(true);
+  prompts.passwordAnswers = {QString()};
+  EXPECT_TRUE(access.startUp());
+  EXPECT_EQ(mode, OperatingMode::Manager);
+}
+
+TEST_F(SettingsTest, FullWriteInOrderThenTheLastScene) {
+  int slotSaves = 0;
+  file.afterWrite = [&] { ++slotSaves; };
+  access.setProtection(true);
+  access.setPassword(PasswordKind::Manager, StoredPassword::fromEntry("boss", 1));
+  settings.startupOption = 3;
+  settings.maximized = false;
+  settings.windowTop = 10;
+  settings.windowLeft = -4;
+  settings.windowWidth = 1280;
+  settings.windowHeight = 768;
+  settings.reportEnabled = true;
+  aliases = {"zero", "Stage", "", "Foyer", "", "Five"};
+  EXPECT_EQ(file.writeAll(), "");
+  EXPECT_EQ(slotSaves, 1);
+
+  const QByteArray bytes = fileBytes(path());
+  const ProfileDocument d = ProfileDocument::parse(bytes);
+  EXPECT_EQ(d.sectionNames(),
+            (QStringList{kManager, kUser, kProtection, kStartup, kMaximized, kWindow, kReport, kAlias}));
+  EXPECT_EQ(d.keys(kWindow), (QStringList{"Top", "Left", "Width", "Height"}));
+  EXPECT_EQ(d.keys(kAlias), (QStringList{"1", "2", "3", "4", "5"}));
+  EXPECT_TRUE(bytes.contains("[Ventana Aplicaci\xF3n]\r\nTop=10\r\nLeft=-4\r\nWidth=1280\r\nHeight=768\r\n"));
+  EXPECT_TRUE(bytes.contains(
+      "[Act]\r\nValor=1\r\n[Iniciar Aplicacion]\r\nValor=3\r\n[Maximizar Aplicacion]\r\nValor=0\r\n"));
+  EXPECT_TRUE(bytes.endsWith(
+      "[Report Activado]\r\nValor=1\r\n[ALIAS]\r\n1=Stage\r\n2=\r\n3=Foyer\r\n4=\r\n5=Five\r\n"));
+  const QString stored = d.readString(kManager, kValue, "");
+  EXPECT_TRUE(StoredPassword::isDigestForm(stored));
+  EXPECT_FALSE(bytes.contains("boss"));
+  EXPECT_EQ(d.readString(kUser, kValue, "-"), "");  // eight blanks, no secret
+
+  // Read back by the next run.
+  mode = OperatingMode::None;
+  AccessControl access2(mode, prompts, 1);
+  AppSettings settings2;
+  std::array<QString, 6> aliases2;
+  SettingsFile next(store, access2, settings2, aliases2);
+  next.setLocation(folder, "corvane.ini");
+  next.read();
+  EXPECT_TRUE(access2.protection());
+  EXPECT_TRUE(access2.password(PasswordKind::Manager).matches("boss"));
+  EXPECT_TRUE(access2.password(PasswordKind::User).matches(""));
+  EXPECT_EQ(settings2.startupOption, 3);
+  EXPECT_FALSE(settings2.maximized);
+  EXPECT_EQ(settings2.windowLeft, -4);
+  EXPECT_EQ(settings2.windowWidth, 1280);
+  EXPECT_TRUE(settings2.reportEnabled);
+  EXPECT_EQ(aliases2, (std::array<QString, 6>{"", "Stage", "", "Foyer", "", "Five"}));
+}
+
+TEST_F(SettingsTest, ReadsOnceWithTheHeldValuesAsDefaults) {
+  ASSERT_TRUE(
+      writeBytes(path(), "[iniciar aplicacion]\r\nvalor=7\r\n[ALIAS]\r\n2=Stage\r\n[Act]\r\nValor=x\r\n"));
+  aliases.at(1) = "kept";
+  settings.windowWidth = 999;
+  access.setProtection(true);
+  file.read();
+  EXPECT_EQ(settings.startupOption, 7);
+  EXPECT_EQ(aliases.at(1), "kept");
+  EXPECT_EQ(aliases.at(2), "Stage");
+  EXPECT_EQ(settings.windowWidth, 999);
+  EXPECT_TRUE(access.protection());  // not a number: the held value
+  ASSERT_TRUE(writeBytes(path(), "[Iniciar Aplicacion]\r\nValor=2\r\n"));
+  file.read();  // a second read does nothing
+  EXPECT_EQ(settings.startupOption, 7);
+}
+
+TEST_F(SettingsTest, LegacyPasswordsOfEightAndFiveCharactersLeaveTheDisk) {
+  const QString manager = legacyScramble("Boss1234");
+  ASSERT_TRUE(writeBytes(path(), "[Usuario1]\r\nValor=" + manager.toLatin1() +
+                                     "\r\n[Usuario3]\r\nValor=ABCDE\r\n"
+                                     "[Act]\r\nValor=1\r\n[Other]\r\nkeep=this\r\n"));
+  file.read();
+  EXPECT_TRUE(access.password(PasswordKind::Manager).matches("Boss1234"));
+  EXPECT_TRUE(access.password(PasswordKind::User).matches("C A EB D"));
+  // The clear values are replaced by digests at once; everything else stays.
+  const QByteArray bytes = fileBytes(path());
+  EXPECT_FALSE(bytes.contains(manager.toLatin1()));
+  EXPECT_FALSE(bytes.contains("ABCDE"));
+  const ProfileDocument d = onDisk();
+  EXPECT_TRUE(StoredPassword::isDigestForm(d.readString(kManager, kValue, "")));
+  EXPECT_TRUE(StoredPassword::isDigestForm(d.readString(kUser, kValue, "")));
+  EXPECT_EQ(d.readString("Other", "keep", ""), "this");
+  EXPECT_EQ(d.readString(kProtection, kValue, ""), "1");
+  EXPECT_TRUE(StoredPassword::digestOnly(d.readString(kManager, kValue, "")).matches("Boss1234"));
+}
+
+TEST_F(SettingsTest, APasswordChangeWritesOnlyItsKey) {
+  ASSERT_TRUE(writeBytes(path(), "[Act]\r\nValor=0\r\n[Usuario3]\r\nValor=\r\n"));
+  file.read();
+  mode = OperatingMode::Manager;
+  access.setProtection(true);  // changed in memory, reaches the file only at exit
+  access.setPassword(PasswordKind::User, StoredPassword::fromEntry("crew", 1));
+  EXPECT_EQ(file.writePassword(PasswordKind::User), "");
+  const ProfileDocument d = onDisk();
+  EXPECT_EQ(d.sectionNames(), (QStringList{kProtection, kUser}));
+  EXPECT_EQ(d.readString(kProtection, kValue, ""), "0");
+  EXPECT_TRUE(StoredPassword::digestOnly(d.readString(kUser, kValue, "")).matches("crew"));
+}
+
+TEST_F(SettingsTest, OverridePasswordOnlyAsADigest) {
+  const QString digest = StoredPassword::fromEntry("install", 1).storedText();
+  ASSERT_TRUE(
+      writeBytes(path(), "[Instalacion]\r\nClave Maestra=" + digest.toLatin1() + "\r\n[Act]\r\nValor=1\r\n"));
+  file.read();
+  ASSERT_TRUE(access.hasOverride());
+  prompts.passwordAnswers = {"install"};
+  EXPECT_TRUE(access.startUp());
+  EXPECT_EQ(mode, OperatingMode::Manager);
+  // The full write leaves the installation's key as it was.
+  EXPECT_EQ(file.writeAll(), "");
+  EXPECT_EQ(onDisk().readString(kInstallation, kOverride, ""), digest);
+
+  for (const char* value : {"install", "pbkdf2-sha256$1$AAAA$AAAA"}) {
+    mode = OperatingMode::None;
+    AccessControl other(mode, prompts, 1);
+    SettingsFile f(store, other, settings, aliases);
+    f.setLocation(folder, "other.ini");
+    ASSERT_TRUE(
+        writeBytes(folder + "other.ini", "[Instalacion]\r\nClave Maestra=" + QByteArray(value) + "\r\n"));
+    f.read();
+    EXPECT_FALSE(other.hasOverride()) << value;
+  }
+}
+
+TEST_F(SettingsTest, AFailedWriteKeepsTheOldFileAndStillSavesTheLastScene) {
+  ASSERT_TRUE(writeBytes(path(), "[Act]\r\nValor=1\r\n"));
+  file.read();
+  int slotSaves = 0;
+  file.afterWrite = [&] { ++slotSaves; };
+  store.midWrite = [](const QString&) { return false; };
+  EXPECT_NE(file.writeAll(), "");
+  EXPECT_EQ(slotSaves, 1);
+  EXPECT_EQ(fileBytes(path()), "[Act]\r\nValor=1\r\n");
+  EXPECT_NE(file.writePassword(PasswordKind::Manager), "");
+  EXPECT_EQ(fileBytes(path()), "[Act]\r\nValor=1\r\n");
+}
+
+}  // namespace
+}  // namespace corvane
