@@ -215,7 +215,9 @@ QString statusTable(const Fleet& fleet) {
                 .arg(att(a.attA))
                 .arg(att(a.attB))
                 .arg(QString::number(a.zone).leftJustified(4))
-                .arg(QString::fromLatin1(a.id).leftJustified(10))
+                .arg((QString::fromLatin1(a.id.left(8)).trimmed() +
+                      (a.id.size() > 8 && a.id[8] == '1' ? QStringLiteral(" br") : QString()))
+                         .leftJustified(10))
                 .arg(QString::fromLatin1(a.id1).leftJustified(10))
                 .arg(QString::fromLatin1(a.id2).leftJustified(10))
                 .arg(QString::number(a.datagramsIn).leftJustified(8))

@@ -261,13 +261,21 @@ void SimHost::onStdin() {
   while ((nl = stdinBuffer_.indexOf('\n')) >= 0) {
     const QString line = QString::fromUtf8(stdinBuffer_.left(nl)).trimmed();
     stdinBuffer_.remove(0, nl + 1);
-    if (!line.isEmpty()) writeStdout(control_.execute(line, nowMs()) + QLatin1Char('\n'));
+    if (line.isEmpty()) continue;
+    const QString answer = control_.execute(line, nowMs());
+    if (options_.table) {
+      // The table redraws the screen; keep the answer visible beneath it.
+      lastExchange_ = QStringLiteral("> ") + line + QLatin1Char('\n') + answer + QLatin1Char('\n');
+      printTable();
+    } else {
+      writeStdout(answer + QLatin1Char('\n'));
+    }
   }
   if (stdinBuffer_.size() > 4096) stdinBuffer_.clear();
 }
 
 void SimHost::printTable() {
-  QString text = statusTable(fleet_) + QLatin1Char('\n');
+  QString text = statusTable(fleet_) + QLatin1Char('\n') + lastExchange_;
   if (stdoutIsTerminal_) text.prepend(QStringLiteral("\033[H\033[2J"));
   writeStdout(text);
 }

@@ -66,6 +66,7 @@ class SimHost : public QObject {
   std::unique_ptr<QLocalServer> server_;
   std::unique_ptr<QSocketNotifier> stdinNotifier_;
   QByteArray stdinBuffer_;
+  QString lastExchange_;  // the last typed command and its answer, kept under the table
   QFile log_;
   bool logging_ = false;
   bool stdoutIsTerminal_ = false;
