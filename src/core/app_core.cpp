@@ -21,6 +21,7 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
       reconnection_(reg_, link_, timers_, looks_, scanHooks_, mode),
       control_(ControlContext{reg_, link_, timers_, looks_, trace_, report_, prompts_, mode, {}}) {
   wireControl();
+  scanHooks_.requestTelemetry = [this](int p) { monitor_.sendTelemetryRequest(p); };
   udp_.setReceiver([this](Endpoint e, const Datagram& d) { reception_.onDatagram(e, d); });
 }
 
@@ -43,6 +44,7 @@ void AppCore::initialise() {
   reg_.initialiseRegistry(options_.localAddress);
   reg_.localNetmask = options_.localNetmask;
   link_.resetFailureFlags();
+  persistence_.readSettings();
   report_.reportEvent(0, 0, QStringLiteral("***** Start Corvane *****"));
 }
 

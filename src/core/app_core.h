@@ -17,6 +17,7 @@
 #include "link/trace.h"
 #include "link/udp_link.h"
 #include "monitor/monitor.h"
+#include "persist/persistence.h"
 #include "report/event_report.h"
 
 #include <QString>
@@ -61,6 +62,8 @@ class AppCore : public ReplySink {
   LookBoard& looks() { return looks_; }
   Monitor& monitor() { return monitor_; }
   Control& control() { return control_; }
+  // Scenes, quick presets, the settings file, passwords and operating modes.
+  Persistence& persistence() { return persistence_; }
   [[nodiscard]] const QString& programFolder() const { return programFolder_; }
   [[nodiscard]] const QString& settingsFileName() const { return settingsFileName_; }
   OperatingMode mode = OperatingMode::None;
@@ -95,6 +98,7 @@ class AppCore : public ReplySink {
   Identification identification_;
   Reconnection reconnection_;
   Control control_;
+  Persistence persistence_{*this};  // after every subsystem it wires together
   std::function<void()> terminate_;
 };
 
