@@ -21,6 +21,7 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
       reconnection_(reg_, link_, timers_, looks_, scanHooks_, mode),
       control_(ControlContext{reg_, link_, timers_, looks_, trace_, report_, prompts_, mode, {}}) {
   wireControl();
+  wireScan();
   scanHooks_.requestTelemetry = [this](int p) { monitor_.sendTelemetryRequest(p); };
   udp_.setReceiver([this](Endpoint e, const Datagram& d) { reception_.onDatagram(e, d); });
 }
@@ -28,6 +29,11 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
 AppCore::~AppCore() {
   udp_.setReceiver({});
   timers_.stopAll();
+}
+
+void AppCore::wireScan() {
+  scanHooks_.hideThresholdPanel = [this](int p) { control_.loads().hideThresholdPanel(p); };
+  scanHooks_.resetZoneFaders = [this] { control_.faders().resetFaders(); };
 }
 
 void AppCore::wireControl() {

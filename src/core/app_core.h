@@ -79,6 +79,8 @@ class AppCore : public ReplySink {
  private:
   // The control subsystem's calls into monitoring and the link.
   void wireControl();
+  // What the scan hands to control and monitoring.
+  void wireScan();
 
   UdpLink& udp_;
   TimerService& timers_;
