@@ -88,7 +88,7 @@ TEST_F(RealLink, ProbeIsAnsweredByEveryAmplifierAndAClaimedOneReportsOnPort25000
   link.openReplyEndpoint();
   link.sendCommand(1, Command::RequestTelemetry5A, QByteArray(1, char(frames::kTelemetryConstant)));
   ASSERT_TRUE(waitFor([&] { return !from(Endpoint::Reply).isEmpty(); }));
-  const Datagram& t = from(Endpoint::Reply).first().datagram;
+  const Datagram t = from(Endpoint::Reply).first().datagram;
   EXPECT_EQ(t.source, QStringLiteral("10.77.1.5"));
   EXPECT_EQ(t.data.size(), 20);
   EXPECT_EQ(frames::findFrame(t.data, 0x5A), 0);
