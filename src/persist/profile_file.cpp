@@ -75,11 +75,11 @@ ProfileDocument ProfileDocument::parse(QByteArrayView bytes, const ProfileLimits
       doc.truncated_ = true;
       break;
     }
+    if (raw.endsWith('\r')) raw.chop(1);
     if (raw.size() > limits.maxLineBytes) {
       doc.truncated_ = true;
       continue;
     }
-    if (raw.endsWith('\r')) raw.chop(1);
     const QString line = decodeWindows1252(raw);
     const QString lead = line.trimmed();
 
