@@ -126,7 +126,8 @@ struct SavePresetsDialog {
   }
 };
 
-// The "Start-up Option" dialog as data: the value is the chosen item's index plus 1.
+// The "Start-up Option" dialog as data: the value is the chosen item's index plus 1; "OK"
+// keeps the choice, "Cancel" gives back the value the dialog opened with.
 struct StartupOptionDialog {
   static inline const QString kTitle = QStringLiteral("Start-up Option");
   static inline const QString kGroup = QStringLiteral("Start application with: ");
@@ -134,6 +135,14 @@ struct StartupOptionDialog {
                                          QStringLiteral("Load S2"),        QStringLiteral("Load S3"),
                                          QStringLiteral("Load S4"),        QStringLiteral("Load S5"),
                                          QStringLiteral("Load Last Scene")};
+  int openedWith = 0;
+  int chosen = -1;  // item index, -1 none (the value 0, never chosen)
+  void open(int value) {
+    openedWith = value;
+    chosen = (value >= 1 && value <= int(kItems.size())) ? value - 1 : -1;
+  }
+  [[nodiscard]] int ok() const { return chosen + 1; }
+  [[nodiscard]] int cancel() const { return openedWith; }
 };
 
 class SceneManager {

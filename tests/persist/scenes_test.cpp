@@ -430,6 +430,14 @@ TEST_F(ScenesTest, StartupOption) {
   }
   EXPECT_EQ(StartupOptionDialog::kItems.indexOf("Load S3") + 1, 4);
   EXPECT_EQ(StartupOptionDialog::kItems.size(), 7);
+  StartupOptionDialog d;
+  d.open(0);
+  EXPECT_EQ(d.chosen, -1);
+  d.chosen = 6;  // "Load Last Scene"
+  EXPECT_EQ(d.ok(), 7);
+  EXPECT_EQ(d.cancel(), 0);
+  d.open(3);
+  EXPECT_EQ(StartupOptionDialog::kItems.at(d.chosen), "Load S2");
 }
 
 TEST_F(ScenesTest, ExitSavesTheLastSceneOnlyWithASceneAndAmplifiers) {

@@ -1,0 +1,167 @@
+// Persistence inside the application core: the settings file's name and place, start-up
+// access control, enabling by mode, and a scene restored in User Mode through the control.
+#include "core/app_core.h"
+#include "persist_helpers.h"
+#include "support/fake_link.h"
+#include "support/fake_prompts.h"
+#include "support/virtual_clock.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace corvane {
+namespace {
+
+using test::configureFleet;
+
+class CorePersistence : public ::testing::Test {
+ protected:
+  void start(const QString& program = QStringLiteral("Corvane.exe")) {
+    folder = dir.path() + "/";
+    link.clock = [this] { return clock.nowMs(); };
+    core = std::make_unique<AppCore>(
+        link, clock, prompts, CoreOptions{folder + program, QStringLiteral("10.77.0.1"), "255.255.0.0"});
+    core->setTerminate([this] { ++terminated; });
+    core->initialise();
+  }
+  Persistence& persist() { return core->persistence(); }
+
+  QTemporaryDir dir;
+  QString folder;
+  test::FakeUdpLink link;
+  test::VirtualClock clock;
+  test::FakePrompts prompts;
+  std::unique_ptr<AppCore> core;
+  int terminated = 0;
+};
+
+TEST_F(CorePersistence, SettingsFileFollowsTheProgramName) {
+  ASSERT_TRUE(test::writeBytes(dir.path() + "/amps.ini", "[Iniciar Aplicacion]\r\nValor=4\r\n"));
+  start("Amps.exe");
+  EXPECT_EQ(persist().settingsFile().path(), folder + "amps.ini");
+  EXPECT_EQ(persist().settings().startupOption, 4);
+  persist().saveAtExit();
+  EXPECT_TRUE(QFile::exists(folder + "amps.ini"));
+  EXPECT_FALSE(QFile::exists(folder + "corvane.ini"));
+  EXPECT_EQ(loadProfile(persist().fileStore(), folder + "amps.ini").readInt("Iniciar Aplicacion", "Valor", 0),
+            4);
+}
+
+TEST_F(CorePersistence, ProtectionWithoutPasswordsAcceptsAnEmptyEntry) {
+  ASSERT_TRUE(test::writeBytes(dir.path() + "/corvane.ini", "[Act]\r\nValor=1\r\n"));
+  start();
+  prompts.passwordAnswers = {QString()};
+  ASSERT_TRUE(persist().startUp());
+  EXPECT_EQ(core->mode, OperatingMode::Manager);
+  EXPECT_EQ(prompts.passwordPrompts.first().title, "Password ");
+  EXPECT_TRUE(clock.isActive(TimerId::Retardo2));  // the start-up option follows
+  EXPECT_EQ(persist().scenes().statusBar().modeText, "Manager Mode");
+}
+
+TEST_F(CorePersistence, RejectedPasswordClosesBeforeAnyAmplifierIsContacted) {
+  ASSERT_TRUE(test::writeBytes(dir.path() + "/corvane.ini",
+                               "[Act]\r\nValor=1\r\n[Iniciar Aplicacion]\r\nValor=2\r\n"));
+  start();
+  prompts.passwordAnswers = {QStringLiteral("guess")};
+  EXPECT_FALSE(persist().startUp());
+  EXPECT_EQ(prompts.messages, QStringList{"Incorrect password, the application will be closed."});
+  EXPECT_EQ(terminated, 1);
+  EXPECT_TRUE(link.sent.empty());
+  EXPECT_FALSE(clock.isActive(TimerId::Retardo2));
+}
+
+TEST_F(CorePersistence, ModesEnableTheControls) {
+  start();
+  persist().access().setProtection(true);
+  persist().access().setPassword(PasswordKind::User, StoredPassword::fromEntry("crew", 1));
+  prompts.passwordAnswers = {QStringLiteral("crew")};
+  ASSERT_TRUE(persist().startUp());
+  EXPECT_EQ(core->mode, OperatingMode::User);
+  EXPECT_TRUE(core->looks().amp(1).power.enabled);
+  EXPECT_FALSE(core->looks().amp(1).a.fader.enabled);
+  EXPECT_FALSE(core->looks().amp(1).b.mute.enabled);
+  EXPECT_FALSE(core->looks().zone(2).solo.enabled);
+  EXPECT_TRUE(core->looks().zone(2).off.enabled);
+  EXPECT_FALSE(core->looks().master().mute.enabled);
+
+  persist().access().controlLock();
+  EXPECT_EQ(core->mode, OperatingMode::Locked);
+  EXPECT_FALSE(core->looks().amp(1).power.enabled);
+  EXPECT_TRUE(persist().access().enabling().lockToolButton);
+  EXPECT_EQ(persist().scenes().statusBar().modeText, "Locked Mode");
+}
+
+TEST_F(CorePersistence, APasswordChangeIsWrittenAtOnce) {
+  start();
+  ASSERT_TRUE(persist().startUp());
+  const auto out = persist().access().submitPasswordChange(PasswordKind::Manager, "", "boss", "boss");
+  ASSERT_TRUE(out.accepted);
+  const ProfileDocument d = loadProfile(persist().fileStore(), folder + "corvane.ini");
+  EXPECT_EQ(d.sectionNames(), QStringList{"Usuario1"});
+  EXPECT_TRUE(StoredPassword::digestOnly(d.readString("Usuario1", "Valor", "")).matches("boss"));
+}
+
+TEST_F(CorePersistence, AliasesReadFromAPresetAreWrittenAtExit) {
+  start();
+  configureFleet(core->registry(), 1);
+  persist().scenes().aliases().at(4) = "Four";
+  ASSERT_TRUE(persist().scenes().saveSlot(4));
+  persist().scenes().aliases().at(4).clear();
+  persist().scenes().loadQuickPreset(4);
+  persist().saveAtExit();
+  const ProfileDocument d = loadProfile(persist().fileStore(), folder + "corvane.ini");
+  EXPECT_EQ(d.readString("ALIAS", "4", ""), "Four");
+  EXPECT_TRUE(QFile::exists(persist().scenes().slotPath(0)));  // the settings save writes slot 0
+}
+
+// In User Mode the restore shows the stored faders but sends none of the Manager's actions.
+TEST_F(CorePersistence, RestoreInUserModeShowsButDoesNotSend) {
+  start();
+  core->mode = OperatingMode::Manager;
+  configureFleet(core->registry(), 2);
+  ASSERT_TRUE(persist().scenes().saveSlot(1));
+  core->registry().initialiseRegistry("10.77.0.1");
+  core->mode = OperatingMode::User;
+  persist().scenes().loadQuickPreset(1);
+  clock.advance(2500);  // Delay2 and Timer_Eventos
+  link.clearRecords();
+  clock.start(TimerId::Delay3);
+  clock.advance(50);
+  EXPECT_EQ(core->looks().amp(2).a.fader.position, -2);
+  EXPECT_EQ(core->looks().zone(2).fader.position, -2);
+  EXPECT_FALSE(core->registry().amp(2).control.a.pressedMute);  // stored, but neither shown nor sent
+  for (const auto& s : link.sent) {
+    EXPECT_FALSE(s.data.size() > 1 && quint8(s.data.at(1)) == quint8(frames::Command::SetAttenuation));
+  }
+  clock.advance(100);
+  EXPECT_FALSE(persist().scenes().sceneLoading());
+}
+
+// In Manager Mode the same restore sends the stored bytes.
+TEST_F(CorePersistence, RestoreInManagerModeSendsTheStoredBytes) {
+  start();
+  core->mode = OperatingMode::Manager;
+  configureFleet(core->registry(), 2);
+  ASSERT_TRUE(persist().scenes().saveSlot(1));
+  core->registry().initialiseRegistry("10.77.0.1");
+  persist().scenes().loadQuickPreset(1);
+  clock.advance(2500);
+  link.clearRecords();
+  clock.start(TimerId::Delay3);
+  clock.advance(150);
+  const AmpRegistry& r = core->registry();
+  EXPECT_TRUE(r.amp(2).control.a.pressedMute);
+  EXPECT_TRUE(r.amp(1).control.a.solo);
+  EXPECT_EQ(r.amp(2).control.a.faderPosition, -2);
+  // Amplifier 2's mute A went out with its fader code (a muted byte carries no zone code).
+  const ChannelControl& a = r.amp(2).control.a;
+  const ChannelControl& b = r.amp(2).control.b;
+  EXPECT_EQ(a.lastSent, 0x80 | 2);
+  EXPECT_GT(link.countSent("10.77.1.2", frames::buildSetAttenuation(a.lastSent, b.lastSent)), 0);
+}
+
+}  // namespace
+}  // namespace corvane
