@@ -43,6 +43,7 @@ struct ControlState {
   int lastGrabbed = 0;         // 1 fader A, 2 fader B
   bool deleted = false;        // removed by "Delete Amp"; kept out of the display order
   int reportedZoneValue = -1;  // zone value of this amplifier's last zone reply; -1 none yet
+  bool attReportFresh = true;  // a status block arrived since the last SetAttenuation
   ChannelControl a;
   ChannelControl b;
 

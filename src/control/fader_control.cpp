@@ -49,6 +49,23 @@ void FaderControl::faderClicked(int p, int channel) {
   applyFader(p, channel, ctx_.ctl(p).channel(channel).faderPosition, false);
 }
 
+void FaderControl::decibelsTyped(int p, int channel, const QString& text) {
+  if (!ctx_.manager() || !AmpRegistry::validPosition(p) || (channel != 1 && channel != 2)) return;
+  QString t = text.trimmed();
+  t.replace(ctx_.decimalSeparator, QLatin1Char('.'));
+  bool ok = false;
+  const double db = t.toDouble(&ok);
+  if (!ok) return;
+  const int position = fader::nearestPosition(-2 * db);
+  ChannelControl& ch = ctx_.ctl(p).channel(channel);
+  if (ch.faderAttached) {
+    applyFader(p, channel, position, false);
+  } else {
+    ch.faderPosition = position;
+    showFader(p, channel);
+  }
+}
+
 void FaderControl::applyFader(int p, int channel, int position, bool follower) {
   ctx_.timers.stop(TimerId::Timer_Atenuadores);
   ControlState& c = ctx_.ctl(p);
@@ -90,6 +107,8 @@ void FaderControl::sendAttenuation(int p) {
   int z = zone.zoneAttCode;
   if (zone.zoneMute) z |= fader::kMuteBit;
 
+  // Reports already on their way describe the amplifier before this command.
+  c.attReportFresh = false;
   c.a.lastSent = fader::composeByte(a, z);
   c.b.lastSent = c.bridged ? c.a.lastSent : fader::composeByte(b, z);
   ctx_.link.sendCommand(p, frames::Command::SetAttenuation,
@@ -118,6 +137,10 @@ void FaderControl::resetFaders() {
       showFader(p, ch);
     }
   }
+}
+
+void FaderControl::noteReport(int p) {
+  if (AmpRegistry::validPosition(p)) ctx_.ctl(p).attReportFresh = true;
 }
 
 void FaderControl::reconcileAttenuation() {
@@ -152,13 +175,16 @@ void FaderControl::reconcileOne(int p) {
         const QByteArray write =
             frames::buildWriteZone(quint8(zoneNumber), quint8(zone.zoneAttCode)).mid(2, 4);
         for (int i = 0; i < kWriteZoneBurst; ++i) ctx_.link.sendCommand(p, frames::Command::WriteZone, write);
+        c.reportedZoneValue = -1;
         zone.zoneDataReceived = false;
         for (int i = 0; i < kRequestZoneBurst; ++i) ctx_.link.sendCommand(p, frames::Command::RequestZone);
         done = true;
       }
     }
 
-    if (!done && (c.a.attPending || c.b.attPending)) {
+    if (!done && (c.a.attPending || c.b.attPending) && !c.attReportFresh) {
+      done = true;  // confirmed only by a report that left the amplifier after the command
+    } else if (!done && (c.a.attPending || c.b.attPending)) {
       // Confirmation of what was sent.
       if (c.a.attPending) {
         if (c.a.lastSent != m.reportedAttA) {

@@ -20,12 +20,18 @@ class FaderControl {
   // Click on a fader (and the mouse-up of fader B): sends the fader's present position.
   void faderClicked(int p, int channel);
 
+  // A number typed into a channel's dB box: the fader goes to minus twice that number (within
+  // the scale); like any fader move it sends while the fader's move action is attached.
+  void decibelsTyped(int p, int channel, const QString& text);
+
   // Composes both channel bytes with the zone value and the mutes and sends them.
   void sendAttenuation(int p);
   // Every zone fader and channel fader to 0, move actions detached (before a scan).
   void resetFaders();
   // Tick of Timer_Atenuadores.
   void reconcileAttenuation();
+  // A telemetry reply with the attenuation bytes arrived from the amplifier (after decoding).
+  void noteReport(int p);
 
   // Puts a fader (position and dB text) where the state says, without sending.
   void showFader(int p, int channel);

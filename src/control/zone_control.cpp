@@ -133,6 +133,8 @@ void ZoneControl::zoneFaderAction(int zoneNumber, ZoneFaderAction action) {
   const QByteArray write = frames::buildWriteZone(quint8(zoneNumber), quint8(zone.zoneAttCode)).mid(2, 4);
   for (int i = 0; i < std::min(zone.zoneMemberCount, kMaxMembers); ++i) {
     const int p = zone.members.at(std::size_t(i));
+    // What a member said before this change proves nothing about the new value.
+    ctx_.ctl(p).reportedZoneValue = -1;
     all_.faders().sendAttenuation(p);
     if (action != ZoneFaderAction::Moved) ctx_.link.sendCommand(p, frames::Command::WriteZone, write);
     ctx_.reg.snapshot(p).zoneAttenuation = zone.zoneAttCode;

@@ -213,6 +213,21 @@ TEST_F(Attenuation, OnlyConnectedAmplifiersAreReconciled) {
   EXPECT_TRUE(f.clock.isActive(TimerId::Timer_Leds_Zona));
 }
 
+TEST_F(Attenuation, TypedDecibelsPutTheFader) {
+  placeInZones({1});
+  control().faders().decibelsTyped(1, 1, QStringLiteral("5"));
+  EXPECT_EQ(look(1).a.fader.position, -10);
+  EXPECT_EQ(look(1).a.fader.text, "5.0");
+  EXPECT_TRUE(framesTo(1).empty());  // not grabbed: nothing sent
+  control().faders().decibelsTyped(1, 1, QStringLiteral("30"));
+  EXPECT_EQ(look(1).a.fader.position, -35);
+  control().faders().decibelsTyped(1, 1, QStringLiteral("x"));
+  EXPECT_EQ(look(1).a.fader.position, -35);
+  control().faders().grabFader(1, 2);
+  control().faders().decibelsTyped(1, 2, QStringLiteral("2.5"));
+  EXPECT_BYTES(attenuation(126, 5), lastAttenuation(1));
+}
+
 TEST_F(Attenuation, ResetFadersDetachesAndZeroes) {
   placeInZones({1});
   move(1, 1, -9);

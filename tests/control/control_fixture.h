@@ -86,6 +86,7 @@ class ControlTest : public ::testing::Test {
     mon(p).reportedOn = on;
     mon(p).reportedAttA = quint8(attA);
     mon(p).reportedAttB = quint8(attB);
+    control().faders().noteReport(p);
   }
 
   QTemporaryDir dir;
