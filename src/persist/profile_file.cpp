@@ -38,20 +38,21 @@ QString decodeWindows1252(QByteArrayView bytes) {
 
 QByteArray encodeWindows1252(const QString& text) {
   QByteArray out(text.size(), Qt::Uninitialized);
+  const QChar* in = text.constData();
+  char* o = out.data();
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t u = text.at(i).unicode();
-    char b = '?';
+    const char16_t u = in[i].unicode();
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-      b = char(u);
-    } else {
-      for (std::size_t k = 0; k < kHighControls.size(); ++k) {
-        if (kHighControls.at(k) == u) {
-          b = char(0x80 + k);
-          break;
-        }
+      o[i] = char(u);
+      continue;
+    }
+    o[i] = '?';
+    for (std::size_t k = 0; k < kHighControls.size(); ++k) {
+      if (kHighControls[k] == u) {
+        o[i] = char(0x80 + k);
+        break;
       }
     }
-    out[i] = b;
   }
   return out;
 }

@@ -1,7 +1,10 @@
 // Scene files: the full and short writers and the reader with its defaults and bounds.
 #include "persist/scene_file.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +33,27 @@ int positionAt(const AmpRegistry& reg, int k) {
 }
 
 QString scanAddressOf(const AmpRegistry& reg, int p) { return reg.scanAddresses.at(std::size_t(p - 1)); }
+
+// A unicast IPv4 address in dotted decimal. Anything else in a file (a broadcast or multicast
+// address, a name, garbage) is not sent to.
+bool unicastAddress(const QString& text) {
+  const QStringList parts = text.split(QLatin1Char('.'));
+  if (parts.size() != 4) return false;
+  std::array<int, 4> o{};
+  for (int i = 0; i < 4; ++i) {
+    const QString& part = parts.at(i);
+    if (part.isEmpty() || part.size() > 3) return false;
+    for (const QChar c : part) {
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    }
+    o.at(std::size_t(i)) = part.toInt();
+    if (o.at(std::size_t(i)) > 255) return false;
+  }
+  const bool unspecified = o[0] == 0 && o[1] == 0 && o[2] == 0 && o[3] == 0;
+  const bool broadcast = o[0] == 255 && o[1] == 255 && o[2] == 255 && o[3] == 255;
+  const bool multicast = o[0] >= 224 && o[0] <= 239;
+  return !unspecified && !broadcast && !multicast;
+}
 
 void writeHead(ProfileDocument& doc, const SceneExtras& x, bool full) {
   doc.writeString(kLastFile, kName, x.lastFile);
@@ -180,8 +204,8 @@ SceneReadResult readScene(const ProfileDocument& doc, AmpRegistry& reg, SceneRes
     const int zone = doc.readInt(kZone, key(v), 0);
     c.zone = AmpRegistry::validZone(zone) ? zone : 0;
 
-    const QString address =
-        doc.readString(kIp, key(v), QString(kAddressWidth, QLatin1Char(' '))).left(kAddressWidth);
+    QString address = doc.readString(kIp, key(v), QString(kAddressWidth, QLatin1Char(' ')));
+    if (!unicastAddress(address)) address = QString(kAddressWidth, QLatin1Char(' '));
     reg.scanAddresses.at(std::size_t(v - 1)) = address;
     a.ipAddress = address;
     const int mains = doc.readInt(kMains, key(v), 2);

@@ -449,6 +449,33 @@ TEST(SceneFile, MissingValuesTakeTheirDefaults) {
   EXPECT_EQ(l.reg.amp(1).monitor.model, 6);
 }
 
+TEST(SceneFile, OnlyUnicastAddressesAreTaken) {
+  const std::pair<const char*, bool> cases[] = {
+      {"10.77.1.1", true},
+      {"192.168.0.255", true},
+      {"010.077.001.001", true},  // kept as spelled
+      {"255.255.255.255", false},
+      {"0.0.0.0", false},
+      {"224.0.0.1", false},
+      {"239.1.2.3", false},
+      {"10.77.1", false},
+      {"10.77.1.256", false},
+      {"10.77.1.1 ", false},
+      {"-1.2.3.4", false},
+      {"amp.local", false},
+      {"1.2.3.4.5", false},
+      {"", false},
+  };
+  for (const auto& [text, kept] : cases) {
+    ProfileDocument d;
+    d.writeString(kCount, kTotal, "1");
+    d.writeString(kIp, "1", text);
+    const Loaded l = load(d);
+    EXPECT_EQ(l.reg.amp(1).ipAddress, kept ? QString(text) : QString(15, ' ')) << text;
+    EXPECT_EQ(l.reg.scanAddresses.at(0), l.reg.amp(1).ipAddress);
+  }
+}
+
 TEST(SceneFile, TotalMissingKeepsTheCountHeldNow) {
   ProfileDocument d;
   Loaded l;
@@ -484,7 +511,7 @@ TEST(SceneFile, AbsurdValuesAreHeldToTheTables) {
   EXPECT_EQ(l.restore.zones.at(1).faderPosition, -35);
   EXPECT_EQ(l.reg.amp(1).monitor.mainsRegion, 2);
   EXPECT_EQ(l.reg.amp(1).id, QString(10, 'x'));
-  EXPECT_EQ(l.reg.amp(1).ipAddress.size(), 15);
+  EXPECT_EQ(l.reg.amp(1).ipAddress, QString(15, ' '));
   EXPECT_EQ(l.restore.pendingMeter.meterMode, 3);
   EXPECT_EQ(l.restore.pendingMeter.levelScale, 4);
   EXPECT_EQ(l.restore.pendingMeter.voutScale, 1);
