@@ -4,6 +4,7 @@
 #include "link/frames/frames.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 
 namespace corvane {
 
@@ -16,6 +17,9 @@ QtUdpLink::~QtUdpLink() {
 SendStatus QtUdpLink::send(quint16 localPort, const QString& dest, quint16 destPort,
                            const QList<QByteArray>& datagrams) {
   QUdpSocket s;
+  // The amplifiers sit on the local segment: no proxy, and no proxy lookup for every send
+  // (the system lookup costs far more than the send itself).
+  s.setProxy(QNetworkProxy::NoProxy);
   // No address sharing: a port held by another program is a visible failure, not a
   // silent split of its traffic.
   if (!s.bind(bindAddress_, localPort, QAbstractSocket::DontShareAddress)) {
@@ -34,6 +38,7 @@ bool QtUdpLink::open(Endpoint e, quint16 port) {
   auto& slot = listeners_.at(std::size_t(e));
   if (slot) return true;
   auto* s = new QUdpSocket();
+  s->setProxy(QNetworkProxy::NoProxy);
   if (!s->bind(bindAddress_, port, QAbstractSocket::DontShareAddress)) {
     delete s;
     return false;
