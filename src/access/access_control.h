@@ -100,7 +100,9 @@ class AccessControl {
   // Accepted as the manager password at the prompts that allow it; none by default.
   void setOverride(std::optional<StoredPassword> p) { override_ = std::move(p); }
   [[nodiscard]] bool hasOverride() const { return override_.has_value(); }
+  // Work factor of the digests made from now on (stored ones keep their own).
   [[nodiscard]] int iterations() const { return iterations_; }
+  void setIterations(int n) { iterations_ = n; }
 
   // Manager or User as the entry says; None when it matches neither.
   [[nodiscard]] OperatingMode checkEntry(const QString& entry, bool withOverride) const;

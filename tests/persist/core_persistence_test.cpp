@@ -96,6 +96,7 @@ TEST_F(CorePersistence, ModesEnableTheControls) {
 
 TEST_F(CorePersistence, APasswordChangeIsWrittenAtOnce) {
   start();
+  persist().access().setIterations(1);
   ASSERT_TRUE(persist().startUp());
   const auto out = persist().access().submitPasswordChange(PasswordKind::Manager, "", "boss", "boss");
   ASSERT_TRUE(out.accepted);

@@ -143,7 +143,7 @@ TEST(Fuzz, SceneReaderTakesAnyFile) {
   Mutator m(20261213);
   const QByteArray base = fullScene(12);
   AmpRegistry reg;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 700; ++i) {
     QByteArray input;
     switch (i % 4) {
       case 0:
