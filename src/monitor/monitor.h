@@ -115,12 +115,12 @@ class Monitor {
   template <typename F>
   void editLook(int p, F&& edit) {
     if (stagePos_ == p) {
-      edit(stage_);
+      edit(*stage_);
     } else {
       looks_.updateAmp(p, std::forward<F>(edit));
     }
   }
-  [[nodiscard]] const AmpBlockLook& look(int p) const { return stagePos_ == p ? stage_ : looks_.amp(p); }
+  [[nodiscard]] const AmpBlockLook& look(int p) const { return stagePos_ == p ? *stage_ : looks_.amp(p); }
   [[nodiscard]] int ampLimit() const;
   template <typename F>
   void forEachDisplayed(F&& f);
@@ -159,8 +159,10 @@ class Monitor {
   TimerService& timers_;
   EventReport& report_;
   LookBoard& looks_;
-  AmpBlockLook stage_;
-  int stagePos_ = 0;  // the position whose look is being built in stage_, 0 for none
+  // The look being built while a reply is decoded (a local of the decoding call, so that a
+  // decoding nested in a message box's event loop keeps its own), and its position, 0 for none.
+  AmpBlockLook* stage_ = nullptr;
+  int stagePos_ = 0;
 };
 
 template <typename F>

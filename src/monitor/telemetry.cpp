@@ -119,7 +119,10 @@ void Monitor::decodeTelemetry(int p, MessageKind kind, QByteArrayView d) {
 
   // The reply's changes are gathered on a copy of the block's look and applied at once, so a
   // light that goes off and on again within one reply causes no redraw.
-  stage_ = looks_.amp(p);
+  AmpBlockLook staged = looks_.amp(p);
+  AmpBlockLook* const outerStage = stage_;
+  const int outerPos = stagePos_;
+  stage_ = &staged;
   stagePos_ = p;
   const ControlState& c = reg_.amp(p).control;
   auto byte = [&](int i) { return quint8(d[i]); };
@@ -139,8 +142,9 @@ void Monitor::decodeTelemetry(int p, MessageKind kind, QByteArrayView d) {
       decodeFullReply(p, kind, d);
       break;
   }
-  stagePos_ = 0;
-  looks_.updateAmp(p, [this](AmpBlockLook& l) { l = stage_; });
+  stage_ = outerStage;
+  stagePos_ = outerPos;
+  looks_.updateAmp(p, [&staged](AmpBlockLook& l) { l = std::move(staged); });
 }
 
 void Monitor::decodeFullReply(int p, MessageKind kind, QByteArrayView d) {

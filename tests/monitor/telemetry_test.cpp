@@ -1,6 +1,9 @@
 // Decoding of telemetry and status replies: status block, power events, alarms, measurements.
 #include "monitor_fixture.h"
 
+#include <functional>
+#include <utility>
+
 namespace corvane {
 namespace {
 
@@ -305,6 +308,52 @@ TEST_F(TelemetryTest, FullTelemetryRequests) {
   for (int request : {0, 3, 7}) EXPECT_EQ(fullRequestCommand(request), frames::Command::RequestTelemetry5A);
   for (int request : {1, 2, 4, 5})
     EXPECT_EQ(fullRequestCommand(request), frames::Command::RequestTelemetry8A);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A message box runs its own event loop: another reply can be decoded while one is.
+class NestingPrompts final : public Prompts {
+ public:
+  void showMessage(const QString& text) override {
+    messages.append(text);
+    if (auto f = std::exchange(duringMessage, {})) f();
+  }
+  int ask(const QString&, const QString&, const QStringList&) override { return 0; }
+  std::function<void()> duringMessage;
+  QStringList messages;
+};
+
+TEST(TelemetryNesting, AReplyDecodedInsideAMessageBoxKeepsToItsOwnBlock) {
+  test::FakeUdpLink link;
+  test::VirtualClock clock;
+  NestingPrompts prompts;
+  QTemporaryDir dir;  // no "Reports" folder: every report line fails with a message
+  AppCore core(link, clock, prompts, CoreOptions{dir.path() + "/Corvane", "10.77.0.1", "255.255.0.0"});
+  core.initialise();
+  AmpRegistry& r = core.registry();
+  for (int p = 1; p <= 2; ++p) {
+    r.appendScanAddress(QStringLiteral("10.77.1.%1").arg(p));
+    r.amp(p).ipAddress = r.scanAddresses.at(std::size_t(p - 1));
+  }
+  r.ampCount = 2;
+  r.amp(2).control.powerOn = r.amp(2).control.ampActive = true;
+  core.link().openReplyEndpoint();
+  core.report().setEnabled(true);
+
+  prompts.duringMessage = [&] {
+    link.inject(Endpoint::Reply, "10.77.1.2", test::telemetry5A({}, test::Status{0x81, 0x80, 0, 0, 0x01}));
+  };
+  // Amplifier 1 is off: "Remote Off" fails to reach the file while its reply is decoded.
+  link.inject(Endpoint::Reply, "10.77.1.1", test::telemetry5A({}, test::Status{0x00, 0x00, 0, 0, 0x00}));
+  ASSERT_FALSE(prompts.messages.isEmpty());
+  EXPECT_TRUE(core.looks().amp(2).b.clip.on);
+  EXPECT_FALSE(core.looks().amp(1).b.clip.on);
+  EXPECT_EQ(core.looks().amp(1).a.meter.value, -100);
 }
 
 }  // namespace
