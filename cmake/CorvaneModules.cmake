@@ -18,6 +18,7 @@ function(corvane_test_binary name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvane_test_support GTest::gmock)
+  corvane_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
   # A wrapper (EMULATOR) that ctest runs the binary through, for listing and for each test.
   if(T_EMULATOR)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${T_EMULATOR}")
@@ -25,4 +26,10 @@ function(corvane_test_binary name dir)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+endfunction()
+
+# Qt and test-framework headers dominate compile time; each target parses them once.
+function(corvane_precompile target)
+  target_precompile_headers(${target} PRIVATE
+    <QByteArray> <QList> <QString> <QStringList> <array> <functional> <memory> <vector> ${ARGN})
 endfunction()

@@ -14,37 +14,72 @@ QtUdpLink::~QtUdpLink() {
   for (auto& l : listeners_) delete l.data();
 }
 
-SendStatus QtUdpLink::send(quint16 localPort, const QString& dest, quint16 destPort,
-                           const QList<QByteArray>& datagrams) {
-  QUdpSocket s;
+namespace {
+
+std::unique_ptr<QUdpSocket> boundSocket(const QHostAddress& address, quint16 port) {
+  auto s = std::make_unique<QUdpSocket>();
   // The amplifiers sit on the local segment: no proxy, and no proxy lookup for every send
   // (the system lookup costs far more than the send itself).
-  s.setProxy(QNetworkProxy::NoProxy);
+  s->setProxy(QNetworkProxy::NoProxy);
   // No address sharing: a port held by another program is a visible failure, not a
   // silent split of its traffic.
-  if (!s.bind(bindAddress_, localPort, QAbstractSocket::DontShareAddress)) {
-    return SendStatus::OpenFailed;
+  if (!s->bind(address, port, QAbstractSocket::DontShareAddress)) return nullptr;
+  return s;
+}
+
+}  // namespace
+
+SendStatus QtUdpLink::send(quint16 localPort, const QString& dest, quint16 destPort,
+                           const QList<QByteArray>& datagrams) {
+  // Commands leave from a port nothing listens on, so its socket stays bound: opening and
+  // closing a socket per command was most of the cost of polling a large fleet. The text
+  // exchanges share their port with the scan endpoint: their socket is kept bound until that
+  // endpoint opens and becomes it, so an answer arriving right after the send is not lost in
+  // a moment when nothing holds the port.
+  QUdpSocket* s = nullptr;
+  if (localPort == frames::kCommandSourcePort) {
+    if (!commandSender_) {
+      commandSender_ = boundSocket(bindAddress_, localPort);
+      if (!commandSender_) return SendStatus::OpenFailed;
+      // Nothing is expected here; drop whatever arrives so it cannot pile up.
+      QUdpSocket* cs = commandSender_.get();
+      QObject::connect(cs, &QUdpSocket::readyRead, cs, [cs] {
+        while (cs->hasPendingDatagrams()) cs->receiveDatagram(1);
+      });
+    }
+    s = commandSender_.get();
+  } else {
+    if (!lingering_ || lingering_->localPort() != localPort) {
+      lingering_ = boundSocket(bindAddress_, localPort);
+      if (!lingering_) return SendStatus::OpenFailed;
+    }
+    s = lingering_.get();
   }
   const QHostAddress to(dest);
   SendStatus status = SendStatus::Ok;
   for (const auto& d : datagrams) {
-    if (to.isNull() || s.writeDatagram(d, to, destPort) != d.size()) status = SendStatus::SendFailed;
+    if (to.isNull() || s->writeDatagram(d, to, destPort) != d.size()) status = SendStatus::SendFailed;
   }
-  s.close();
   return status;
 }
 
 bool QtUdpLink::open(Endpoint e, quint16 port) {
   auto& slot = listeners_.at(std::size_t(e));
   if (slot) return true;
-  auto* s = new QUdpSocket();
-  s->setProxy(QNetworkProxy::NoProxy);
-  if (!s->bind(bindAddress_, port, QAbstractSocket::DontShareAddress)) {
-    delete s;
-    return false;
+  QUdpSocket* s = nullptr;
+  if (lingering_ && lingering_->localPort() == port) {
+    s = lingering_.release();
+  } else {
+    lingering_.reset();
+    s = boundSocket(bindAddress_, port).release();
   }
+  if (s == nullptr) return false;
   QObject::connect(s, &QUdpSocket::readyRead, s, [this, e, s] { readPending(e, s); });
   slot = s;
+  // Answers that came in while the socket was still the sender's are read now.
+  if (s->hasPendingDatagrams()) {
+    QMetaObject::invokeMethod(s, [this, e, s] { readPending(e, s); }, Qt::QueuedConnection);
+  }
   return true;
 }
 

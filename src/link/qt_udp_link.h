@@ -8,6 +8,7 @@
 #include <QUdpSocket>
 
 #include <array>
+#include <memory>
 
 namespace corvane {
 
@@ -28,6 +29,9 @@ class QtUdpLink final : public UdpLink {
 
   QHostAddress bindAddress_;
   std::array<QPointer<QUdpSocket>, 3> listeners_;
+  std::unique_ptr<QUdpSocket> commandSender_;
+  // The last text-exchange socket, still bound to its port until its listener takes it over.
+  std::unique_ptr<QUdpSocket> lingering_;
 };
 
 }  // namespace corvane
