@@ -16,7 +16,9 @@ struct NullSink : ReplySink {
   void onIdentifierReply(int, quint8, QByteArrayView p) override { benchmark::DoNotOptimize(p.data()); }
   void onSerialReply(int, QByteArrayView) override {}
   void onZoneReply(int, QByteArrayView) override {}
-  void onTelemetry(int, frames::MessageKind, QByteArrayView p) override { benchmark::DoNotOptimize(p.data()); }
+  void onTelemetry(int, frames::MessageKind, QByteArrayView p) override {
+    benchmark::DoNotOptimize(p.data());
+  }
   void onDiscoveryAnswer(const Datagram&) override {}
   void onMasterAnswer(const Datagram&) override {}
 };

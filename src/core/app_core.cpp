@@ -86,7 +86,8 @@ void AppCore::onZoneReply(int position, QByteArrayView payload) {
 }
 void AppCore::onTelemetry(int position, frames::MessageKind kind, QByteArrayView payload) {
   monitor_.decodeTelemetry(position, kind, payload);
-  if (kind >= frames::kKindTelemetry5A && kind <= frames::kKindTelemetry8A) control_.faders().noteReport(position);
+  if (kind >= frames::kKindTelemetry5A && kind <= frames::kKindTelemetry8A)
+    control_.faders().noteReport(position);
 }
 void AppCore::onDiscoveryAnswer(const Datagram& d) { scan_.onDiscoveryAnswer(d); }
 void AppCore::onMasterAnswer(const Datagram& d) { identification_.onMasterAnswer(d); }

@@ -45,7 +45,7 @@ struct ButtonLook {
   QString hint;
   bool enabled = true;
   bool visible = true;
-  bool down = false;  // bevel lowered
+  bool down = false;            // bevel lowered
   Bevel outer = Bevel::Raised;  // the outer bevel; `down` is the inner one
   bool operator==(const ButtonLook&) const = default;
 };
@@ -140,11 +140,11 @@ struct AmpBlockLook {
   // What a double-click on the power button does.
   enum class PowerAction { Toggle, None, Reconnect };
   PowerAction powerAction = PowerAction::Toggle;
-  bool reconnectPicture = false;  // the picture shown on the power button of a lost amplifier
+  bool reconnectPicture = false;     // the picture shown on the power button of a lost amplifier
   bool reconnectPictureRed = false;  // its blink phase while a reconnection runs
-  bool disconnected = false;      // lights drawn unlit in silver and grey, labels grey
+  bool disconnected = false;         // lights drawn unlit in silver and grey, labels grey
   TextLook model;
-  TextLook meterTop;     // scale end labels of the meters
+  TextLook meterTop;  // scale end labels of the meters
   TextLook meterBottom;
   bool collapsed = false;  // off line: only the head of the block is shown
   ThresholdPanelLook thresholds;
@@ -223,7 +223,7 @@ struct TextLine {
 struct SubnetWarningLook {
   bool visible = false;
   QString title;
-  QString heading;  // bold, beside an information icon
+  QString heading;        // bold, beside an information icon
   QList<TextLine> lines;  // read-only text area
   QString button;
   bool operator==(const SubnetWarningLook&) const = default;

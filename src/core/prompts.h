@@ -32,13 +32,13 @@ class Prompts {
   // A question; returns the index of the chosen button.
   virtual int ask(const QString& title, const QString& text, const QStringList& buttons) = 0;
   // The chosen path, or nothing when cancelled.
-  virtual std::optional<QString> askFileName(const FileDialogSpec& spec) {
-    Q_UNUSED(spec);
+  virtual std::optional<QString> askFileName(const FileDialogSpec& request) {
+    Q_UNUSED(request);
     return std::nullopt;
   }
   // The entry, or nothing when cancelled.
-  virtual std::optional<QString> askPassword(const PasswordPromptSpec& spec) {
-    Q_UNUSED(spec);
+  virtual std::optional<QString> askPassword(const PasswordPromptSpec& request) {
+    Q_UNUSED(request);
     return std::nullopt;
   }
 };

@@ -7,15 +7,15 @@ namespace corvane {
 
 QtTimerService::QtTimerService() {
   clock_.start();
-  for (const auto& spec : kTimerTable) {
+  for (const auto& entry : kTimerTable) {
     auto t = std::make_unique<QTimer>();
-    t->setInterval(spec.intervalMs);
+    t->setInterval(entry.intervalMs);
     t->setTimerType(Qt::PreciseTimer);
-    const auto id = spec.id;
+    const auto id = entry.id;
     QObject::connect(t.get(), &QTimer::timeout, t.get(), [this, id] {
       if (auto& h = handlers_.at(std::size_t(id))) h();
     });
-    timers_.at(std::size_t(spec.id)) = std::move(t);
+    timers_.at(std::size_t(entry.id)) = std::move(t);
   }
 }
 

@@ -32,7 +32,7 @@ bool isValidSerialField(const QString& field) {
   return true;
 }
 
-const Identification::StepSpec& Identification::spec(Step step) {
+const Identification::StepSpec& Identification::stepInfo(Step step) {
   static const std::array<StepSpec, 5> specs{{
       {TimerId::Timer_Identificar, Command::RequestId, 1, "Pido la ID de "},
       {TimerId::Timer_Identificar1, Command::RequestId1, 2, "Pido la ID1 de "},
@@ -90,7 +90,7 @@ Identification::Identification(AmpRegistry& reg, Link& link, TimerService& timer
   timers_.setHandler(TimerId::TimerMaster0, [this] { startMasterSetup(); });
   timers_.setHandler(TimerId::Timer_Master, [this] { onMasterTick(); });
   for (Step s : {Step::Id, Step::Id1, Step::Id2, Step::Serial, Step::Zone}) {
-    timers_.setHandler(spec(s).timer, [this, s] { onStepTick(s); });
+    timers_.setHandler(stepInfo(s).timer, [this, s] { onStepTick(s); });
   }
 }
 
@@ -149,7 +149,7 @@ void Identification::openReplyEndpoint() {
 }
 
 void Identification::onStepTick(Step step) {
-  const StepSpec& s = spec(step);
+  const StepSpec& s = stepInfo(step);
   if (step == Step::Id) {
     timers_.stop(s.timer);
     timers_.setInterval(s.timer, options_.idIntervalMs);
@@ -230,16 +230,16 @@ void Identification::advance(Step step) {
   stepAttempts_.fill(0);
   switch (step) {
     case Step::Id:
-      timers_.start(spec(Step::Id1).timer);
+      timers_.start(stepInfo(Step::Id1).timer);
       return;
     case Step::Id1:
-      timers_.start(spec(Step::Id2).timer);
+      timers_.start(stepInfo(Step::Id2).timer);
       return;
     case Step::Id2:
-      timers_.start(spec(Step::Serial).timer);
+      timers_.start(stepInfo(Step::Serial).timer);
       return;
     case Step::Serial:
-      timers_.start(spec(Step::Zone).timer);
+      timers_.start(stepInfo(Step::Zone).timer);
       return;
     case Step::Zone:
       endSequence();

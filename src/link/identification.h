@@ -65,7 +65,7 @@ class Identification {
     int progressFactor;
     const char* traceText;
   };
-  static const StepSpec& spec(Step step);
+  static const StepSpec& stepInfo(Step step);
   static bool& receivedFlag(AmpRecord& a, Step step);
   static bool& doneFlag(AmpRecord& a, Step step);
 

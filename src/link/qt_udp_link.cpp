@@ -78,7 +78,8 @@ bool QtUdpLink::open(Endpoint e, quint16 port) {
   slot = s;
   // Answers that came in while the socket was still the sender's are read now.
   if (s->hasPendingDatagrams()) {
-    QMetaObject::invokeMethod(s, [this, e, s] { readPending(e, s); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        s, [this, e, s] { readPending(e, s); }, Qt::QueuedConnection);
   }
   return true;
 }

@@ -62,9 +62,9 @@ QString SceneManager::writeScene(const QString& path, bool full, const SceneExtr
 }
 
 void SceneManager::saveThroughDialog() {
-  FileDialogSpec spec{
+  FileDialogSpec dialog{
       QStringLiteral("Save to File"), kFilter, kExtension, scenesFolder(), lastSavePath_, true};
-  const std::optional<QString> path = prompts_.askFileName(spec);
+  const std::optional<QString> path = prompts_.askFileName(dialog);
   if (!path || path->isEmpty()) return;
   lastSavePath_ = *path;
   SceneExtras x = currentExtras();
@@ -131,9 +131,9 @@ void SceneManager::loadAction(Source source, int slot) {
   if (source == Source::Slot) {
     path = slotPath(slot);
   } else {
-    FileDialogSpec spec{
+    FileDialogSpec dialog{
         QStringLiteral("Load From File"), kFilter, kExtension, scenesFolder(), loadDialogFile_, false};
-    const std::optional<QString> chosen = prompts_.askFileName(spec);
+    const std::optional<QString> chosen = prompts_.askFileName(dialog);
     if (!chosen) {
       loadDialogFile_.clear();
       lastScenePath_.clear();

@@ -17,12 +17,12 @@ class FakePrompts final : public Prompts {
     return answers.isEmpty() ? 0 : answers.takeFirst();
   }
 
-  std::optional<QString> askFileName(const FileDialogSpec& spec) override {
-    fileDialogs.append(spec);
+  std::optional<QString> askFileName(const FileDialogSpec& request) override {
+    fileDialogs.append(request);
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
   }
-  std::optional<QString> askPassword(const PasswordPromptSpec& spec) override {
-    passwordPrompts.append(spec);
+  std::optional<QString> askPassword(const PasswordPromptSpec& request) override {
+    passwordPrompts.append(request);
     return passwordAnswers.isEmpty() ? std::nullopt : passwordAnswers.takeFirst();
   }
 

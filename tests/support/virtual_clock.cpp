@@ -4,7 +4,7 @@
 namespace corvane::test {
 
 VirtualClock::VirtualClock() {
-  for (const auto& spec : kTimerTable) slot(spec.id).interval = spec.intervalMs;
+  for (const auto& entry : kTimerTable) slot(entry.id).interval = entry.intervalMs;
 }
 
 void VirtualClock::start(TimerId id) {
