@@ -2,36 +2,24 @@
 #pragma once
 
 #include "core/looks.h"
+#include "monitor/botones.h"
 
 namespace corvane::control_look {
 
-inline constexpr Rgb ButtonGrey = 0xA8A8A8;   // (168, 168, 168)
-inline constexpr Rgb ReadoutGrey = 0xA3A3A3;  // (163, 163, 163)
-inline constexpr Rgb AutoGrey = 0xBBBBBB;     // (187, 187, 187)
-inline constexpr Rgb LightBlue = 0xC4C4FF;    // (196, 196, 255)
-inline constexpr Rgb DarkBlue = 0x0000C8;     // (0, 0, 200)
-inline constexpr Rgb PanelColour = colour::ButtonFace;
+// The power button and the shared greys are the monitor's: one look wherever it is set.
+inline constexpr Rgb ButtonGrey = botones::shade::ButtonGrey;
+inline constexpr Rgb ReadoutGrey = botones::shade::ReadoutGrey;
+inline constexpr Rgb AutoGrey = 0xBBBBBB;   // (187, 187, 187)
+inline constexpr Rgb LightBlue = 0xC4C4FF;  // (196, 196, 255)
+inline constexpr Rgb DarkBlue = 0x0000C8;   // (0, 0, 200)
+inline constexpr Rgb PanelColour = botones::shade::PanelColour;
 
-inline const QString kDefaultPowerHint = QStringLiteral("Double Click to ON/OFF");
+inline const QString& kDefaultPowerHint = botones::PowerHint;
 inline const QString kZoneOnHint = QStringLiteral("Click to Power On Group's Amps");
 inline const QString kZoneOffHint = QStringLiteral("Click to Power Off Group's Amps");
 
-// Power button showing "on": blue, white text, lowered inside and no outer bevel.
-inline void powerOn(ButtonLook& b) {
-  b.colour = colour::Blue;
-  b.fontColour = colour::White;
-  b.down = true;
-  b.outer = Bevel::None;
-}
-// Power button released: raised bevels; the panel colour unless the amplifier runs directly.
-inline void powerOff(ButtonLook& b, bool directOn) {
-  b.down = false;
-  b.outer = Bevel::Raised;
-  if (!directOn) {
-    b.colour = PanelColour;
-    b.fontColour = colour::Black;
-  }
-}
+inline void powerOn(ButtonLook& b) { botones::powerPressed(b); }
+inline void powerOff(ButtonLook& b, bool directOn) { botones::powerReleased(b, directOn); }
 
 // Channel "M": red with white text while muted, lowered while pressed, raised while only induced.
 inline void mute(ButtonLook& b, bool pressed, bool induced) {
