@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev qt6-charts-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth iproute2 util-linux python3
+  ccache clang libclang-rt-14-dev x11-apps imagemagick
 )
 
 missing=()
