@@ -1,19 +1,47 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: once as a normal build, once under
-# AddressSanitizer and UBSan.
+# AddressSanitizer and UBSan. Prints how long each phase took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+phase_start=$SECONDS
+phases=()
+phase_done() {
+  phases+=("$(printf '%-28s %5d s' "$1" $((SECONDS - phase_start)))")
+  echo "== $1: $((SECONDS - phase_start)) s"
+  phase_start=$SECONDS
+}
+trap 'printf "\nPhase times:\n"; printf "  %s\n" "${phases[@]}"' EXIT
+
 bash scripts/setup.sh
+phase_done "set-up"
+
+# Objects are reused between runs on one machine through ccache (in the user's cache folder);
+# relative paths and PCH-tolerant settings let clean clones in other folders hit the cache.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 jobs=$(nproc)
-run_suite() {
+build_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$1" "${@:2}"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$1" "${launcher[@]}" "${@:2}" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+test_suite() {
+  (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
-run_suite build/release RelWithDebInfo
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build/asan Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
+build_suite build/release RelWithDebInfo
+phase_done "build (release)"
+test_suite build/release
+phase_done "tests (release)"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+build_suite build/asan Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
+phase_done "build (sanitizers)"
+test_suite build/asan
+phase_done "tests (sanitizers)"
