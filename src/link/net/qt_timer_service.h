@@ -1,13 +1,13 @@
 // TimerService on QTimer, ticking on the event loop of the calling thread.
 #pragma once
 
-#include "core/timers.h"
+#include "link/net/timer_service.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
-#include <array>
+#include <map>
 #include <memory>
 
 namespace corvane {
@@ -17,22 +17,28 @@ class QtTimerService final : public TimerService {
   QtTimerService();
   ~QtTimerService() override;
 
-  void setHandler(TimerId id, Handler h) override;
-  void start(TimerId id) override;
-  void restart(TimerId id) override;
-  void stop(TimerId id) override;
-  [[nodiscard]] bool isActive(TimerId id) const override;
-  void setInterval(TimerId id, int ms) override;
-  [[nodiscard]] int interval(TimerId id) const override;
+  void addTimer(int id, int intervalMs) override;
+  void setHandler(int id, Handler h) override;
+  void start(int id) override;
+  void restart(int id) override;
+  void stop(int id) override;
+  [[nodiscard]] bool isActive(int id) const override;
+  void setInterval(int id, int ms) override;
+  [[nodiscard]] int interval(int id) const override;
+  void stopAll() override;
   void hold(int ms) override;
   [[nodiscard]] qint64 nowMs() const override;
 
  private:
-  QTimer& timer(TimerId id) { return *timers_.at(std::size_t(id)); }
-  [[nodiscard]] const QTimer& timer(TimerId id) const { return *timers_.at(std::size_t(id)); }
+  struct Entry {
+    std::unique_ptr<QTimer> timer;
+    Handler handler;
+  };
+  Entry& entry(int id);
+  [[nodiscard]] const Entry* find(int id) const;
 
-  std::array<std::unique_ptr<QTimer>, kTimerCount> timers_;
-  std::array<Handler, kTimerCount> handlers_;
+  // Node-based: a handler may add timers while it runs.
+  std::map<int, Entry> entries_;
   QElapsedTimer clock_;
 };
 

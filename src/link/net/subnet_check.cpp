@@ -1,5 +1,5 @@
-// The workstation's own subnet and the warning about amplifiers outside it.
-#include "link/subnet_check.h"
+// The workstation's own subnet.
+#include "link/net/subnet_check.h"
 
 #include <QStringList>
 
@@ -24,26 +24,6 @@ bool isOutsideSubnet(const QString& address, const Octets& local, const Octets& 
     if ((a.at(i) & mask.at(i)) != (local.at(i) & mask.at(i))) return true;
   }
   return false;
-}
-
-SubnetWarningLook subnetWarning(const QString& localAddress, const QString& localNetmask) {
-  SubnetWarningLook w;
-  w.visible = true;
-  w.title = QStringLiteral("Corvane Communication ERROR");
-  w.heading = QStringLiteral("IP address out of range:");
-  w.lines = {
-      {QStringLiteral("Your current Network settings:"), false},
-      {QStringLiteral("IP Address:    ") + localAddress, false},
-      {QStringLiteral("Netmask:      ") + localNetmask, false},
-      {QString(), false},
-      {QStringLiteral(
-           "To use Corvane Control you have to change your IP address. We recommend using by default:"),
-       false},
-      {QStringLiteral("IP Address:    192.168.0.1"), true},
-      {QStringLiteral("Netmask:     255.255.0.0"), true},
-  };
-  w.button = QStringLiteral("OK");
-  return w;
 }
 
 }  // namespace corvane

@@ -1,33 +1,59 @@
 // TimerService on a virtual clock.
-#include "support/virtual_clock.h"
+#include "link/net/virtual_clock.h"
 
-namespace corvane::test {
+#include <algorithm>
 
-VirtualClock::VirtualClock() {
-  for (const auto& entry : kTimerTable) slot(entry.id).interval = entry.intervalMs;
+namespace corvane {
+
+void VirtualClock::addTimer(int id, int intervalMs) {
+  if (find(id) == nullptr) slot(id).interval = intervalMs;
 }
 
-void VirtualClock::start(TimerId id) {
+const VirtualClock::Slot* VirtualClock::find(int id) const {
+  const auto it = slots_.find(id);
+  return it == slots_.end() ? nullptr : &it->second;
+}
+
+bool VirtualClock::isActive(int id) const {
+  const Slot* s = find(id);
+  return s != nullptr && s->active;
+}
+
+int VirtualClock::interval(int id) const {
+  const Slot* s = find(id);
+  return s == nullptr ? 0 : s->interval;
+}
+
+int VirtualClock::ticks(int id) const {
+  const Slot* s = find(id);
+  return s == nullptr ? 0 : s->ticks;
+}
+
+void VirtualClock::start(int id) {
   if (!slot(id).active) restart(id);
 }
 
-void VirtualClock::restart(TimerId id) {
+void VirtualClock::restart(int id) {
   Slot& s = slot(id);
   s.active = true;
   s.due = now_ + s.interval;
 }
 
-void VirtualClock::setInterval(TimerId id, int ms) {
+void VirtualClock::setInterval(int id, int ms) {
   Slot& s = slot(id);
   s.interval = ms;
   if (s.active) s.due = now_ + ms;
+}
+
+void VirtualClock::stopAll() {
+  for (auto& [id, s] : slots_) s.active = false;
 }
 
 void VirtualClock::advance(qint64 ms) {
   const qint64 target = now_ + ms;
   for (;;) {
     Slot* next = nullptr;
-    for (auto& s : slots_) {
+    for (auto& [id, s] : slots_) {
       if (s.active && s.due <= target && (next == nullptr || s.due < next->due)) next = &s;
     }
     if (next == nullptr) break;
@@ -35,7 +61,8 @@ void VirtualClock::advance(qint64 ms) {
     now_ = std::max(now_, next->due);
     next->due = now_ + std::max(next->interval, 1);
     ++next->ticks;
-    if (next->handler) next->handler();
+    // A copy: the handler may replace itself while it runs.
+    if (const Handler h = next->handler) h();
   }
   now_ = std::max(now_, target);
 }
@@ -49,4 +76,4 @@ bool VirtualClock::advanceUntil(const std::function<bool()>& done, qint64 limitM
   return true;
 }
 
-}  // namespace corvane::test
+}  // namespace corvane

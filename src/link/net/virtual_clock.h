@@ -1,24 +1,24 @@
 // TimerService on a virtual clock: advance(10'000) runs ten seconds of ticks in microseconds.
 #pragma once
 
-#include "core/timers.h"
+#include "link/net/timer_service.h"
 
-#include <array>
 #include <functional>
+#include <map>
 
-namespace corvane::test {
+namespace corvane {
 
-class VirtualClock final : public TimerService {
+class VirtualClock : public TimerService {
  public:
-  VirtualClock();
-
-  void setHandler(TimerId id, Handler h) override { slot(id).handler = std::move(h); }
-  void start(TimerId id) override;
-  void restart(TimerId id) override;
-  void stop(TimerId id) override { slot(id).active = false; }
-  [[nodiscard]] bool isActive(TimerId id) const override { return slot(id).active; }
-  void setInterval(TimerId id, int ms) override;
-  [[nodiscard]] int interval(TimerId id) const override { return slot(id).interval; }
+  void addTimer(int id, int intervalMs) override;
+  void setHandler(int id, Handler h) override { slot(id).handler = std::move(h); }
+  void start(int id) override;
+  void restart(int id) override;
+  void stop(int id) override { slot(id).active = false; }
+  [[nodiscard]] bool isActive(int id) const override;
+  void setInterval(int id, int ms) override;
+  [[nodiscard]] int interval(int id) const override;
+  void stopAll() override;
   void hold(int ms) override { now_ += ms; }
   [[nodiscard]] qint64 nowMs() const override { return now_; }
 
@@ -26,8 +26,8 @@ class VirtualClock final : public TimerService {
   void advance(qint64 ms);
   // Advances in steps of `step` until `done` holds or `limitMs` passed; true when it held.
   bool advanceUntil(const std::function<bool()>& done, qint64 limitMs, qint64 step = 1);
-  // Number of ticks each timer has run.
-  [[nodiscard]] int ticks(TimerId id) const { return slot(id).ticks; }
+  // Number of ticks a timer has run.
+  [[nodiscard]] int ticks(int id) const;
 
  private:
   struct Slot {
@@ -37,11 +37,12 @@ class VirtualClock final : public TimerService {
     int ticks = 0;
     Handler handler;
   };
-  Slot& slot(TimerId id) { return slots_.at(std::size_t(id)); }
-  [[nodiscard]] const Slot& slot(TimerId id) const { return slots_.at(std::size_t(id)); }
+  Slot& slot(int id) { return slots_[id]; }
+  [[nodiscard]] const Slot* find(int id) const;
 
-  std::array<Slot, kTimerCount> slots_;
+  // Node-based: a handler may add timers while it runs.
+  std::map<int, Slot> slots_;
   qint64 now_ = 0;
 };
 
-}  // namespace corvane::test
+}  // namespace corvane
