@@ -2,8 +2,8 @@
 // link), and through real sockets to the loopback address (run it inside
 // scripts/isolated-net.sh, which gives it a loopback of its own).
 #include "core/app_core.h"
-#include "core/qt_timers.h"
-#include "link/qt_udp_link.h"
+#include "link/net/qt_timer_service.h"
+#include "link/net/qt_udp_link.h"
 #include "support/core_fixture.h"
 
 #include <QCoreApplication>

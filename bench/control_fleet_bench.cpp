@@ -2,9 +2,9 @@
 // datagrams lost both ways (argument: percent). A whole-fleet run against ampsim: start it
 // inside scripts/isolated-net.sh.
 #include "core/app_core.h"
-#include "core/qt_timers.h"
+#include "link/net/qt_timer_service.h"
 #include "e2e/sim_fleet.h"
-#include "link/qt_udp_link.h"
+#include "link/net/qt_udp_link.h"
 #include "support/fake_prompts.h"
 
 #include <QCoreApplication>

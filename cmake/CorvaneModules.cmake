@@ -11,13 +11,17 @@ endfunction()
 
 # One test binary per folder of tests/, registered with CTest test by test.
 function(corvane_test_binary name dir)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS;EMULATOR" ${ARGN})
+  cmake_parse_arguments(T "" "SUPPORT" "LIBS;LABELS;EMULATOR" ${ARGN})
+  # The shared fakes of the core by default; lower layers take the network-level ones.
+  if(NOT T_SUPPORT)
+    set(T_SUPPORT corvane_test_support)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} corvane_test_support GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${T_SUPPORT} GTest::gmock)
   corvane_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
   # A wrapper (EMULATOR) that ctest runs the binary through, for listing and for each test.
   if(T_EMULATOR)

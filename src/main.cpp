@@ -1,8 +1,9 @@
 // Corvane: monitors and controls a fleet of networked two-channel power amplifiers.
 #include "core/app_core.h"
-#include "core/qt_timers.h"
 #include "core/startup.h"
-#include "link/qt_udp_link.h"
+#include "link/net/local_network.h"
+#include "link/net/qt_timer_service.h"
+#include "link/net/qt_udp_link.h"
 #include "ui/message_prompts.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@ namespace corvane {
 
 AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options)
     : udp_(udp),
-      timers_(timers),
+      timers_(withCorvaneTimers(timers)),
       prompts_(prompts),
       options_(std::move(options)),
       programFolder_(corvane::programFolder(options_.executablePath)),

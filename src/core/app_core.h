@@ -15,7 +15,7 @@
 #include "link/scan.h"
 #include "link/scan_hooks.h"
 #include "link/trace.h"
-#include "link/udp_link.h"
+#include "link/net/udp_link.h"
 #include "monitor/monitor.h"
 #include "persist/persistence.h"
 #include "report/event_report.h"

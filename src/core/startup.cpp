@@ -1,9 +1,8 @@
-// Values fixed at start-up: program folder, settings file name, address and mask.
+// Values fixed at start-up: program folder and settings file name.
 #include "core/startup.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkInterface>
 
 namespace corvane {
 
@@ -19,32 +18,6 @@ QString settingsFileName(const QString& executablePath) {
   // A leading dot names a hidden file, not an extension.
   if (dot > 0) return name.left(dot) + QStringLiteral(".ini");
   return name + QStringLiteral(".ini");
-}
-
-LocalNetwork selectLocalNetwork(const QList<AdapterInfo>& adapters) {
-  LocalNetwork n;
-  for (const auto& a : adapters) {
-    if (a.loopback || a.ipv4Addresses.isEmpty()) continue;
-    if (n.address.isEmpty()) n.address = a.ipv4Addresses.first();
-    n.netmask = a.ipv4Netmasks.value(0);
-  }
-  return n;
-}
-
-QList<AdapterInfo> systemAdapters() {
-  QList<AdapterInfo> out;
-  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-    AdapterInfo a;
-    a.name = i.name();
-    a.loopback = i.flags().testFlag(QNetworkInterface::IsLoopBack);
-    for (const QNetworkAddressEntry& e : i.addressEntries()) {
-      if (e.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
-      a.ipv4Addresses.append(e.ip().toString());
-      a.ipv4Netmasks.append(e.netmask().toString());
-    }
-    out.append(a);
-  }
-  return out;
 }
 
 }  // namespace corvane

@@ -1,8 +1,7 @@
-// Values fixed at start-up: program folder, settings file name, the workstation's address
-// and subnet mask.
+// Values fixed at start-up: program folder and settings file name. The workstation's address
+// and mask come from link/net/local_network.h.
 #pragma once
 
-#include <QList>
 #include <QString>
 
 namespace corvane {
@@ -12,22 +11,5 @@ QString programFolder(const QString& executablePath);
 // Lower-case file name with its extension replaced by "ini", or ".ini" appended when the
 // name has none: "Corvane" gives "corvane.ini", "Amps.exe" gives "amps.ini".
 QString settingsFileName(const QString& executablePath);
-
-struct AdapterInfo {
-  QString name;
-  QList<QString> ipv4Addresses;  // in the order the system lists them
-  QList<QString> ipv4Netmasks;   // same order
-  bool loopback = false;
-};
-
-struct LocalNetwork {
-  QString address;  // first local IPv4 address
-  QString netmask;  // mask of the first IPv4 address of the last adapter listed
-};
-
-// Applies the selection rules to a list of adapters (loopback excluded).
-LocalNetwork selectLocalNetwork(const QList<AdapterInfo>& adapters);
-// The adapters of this machine, from QNetworkInterface.
-QList<AdapterInfo> systemAdapters();
 
 }  // namespace corvane

@@ -1,16 +1,17 @@
-// The main window's timers by name, behind an interface: QTimer in the programs, a virtual
-// clock in tests.
+// Corvane's timers by name and interval, on the numbered timer service of the link layer.
 #pragma once
 
-#include <QtGlobal>
+#include "link/net/timer_service.h"
 
 #include <array>
-#include <functional>
 #include <string_view>
 
 namespace corvane {
 
-enum class TimerId : int {
+// Unscoped inside its own namespace: the names stay qualified (TimerId::Delay1) and a
+// TimerId is the timer service's number as it is.
+namespace timer_ids {
+enum TimerId : int {
   TimerConfig,
   TimerMaster0,
   Timer_Master,
@@ -42,6 +43,8 @@ enum class TimerId : int {
   Timer_Umb_Z,     // the threshold panels' learning timers, one schedule for all positions
   Count
 };
+}  // namespace timer_ids
+using timer_ids::TimerId;
 
 inline constexpr int kTimerCount = int(TimerId::Count);
 
@@ -86,30 +89,15 @@ inline constexpr std::array<TimerSpec, kTimerCount> kTimerTable{{
 
 constexpr const TimerSpec& timerSpec(TimerId id) { return kTimerTable.at(std::size_t(id)); }
 
-// Semantics shared by both implementations:
-// - start() on a running timer changes nothing; restart() begins a fresh interval;
-// - setInterval() on a running timer begins a fresh interval with the new length;
-// - a tick runs to completion before any other tick or datagram;
-// - hold() blocks the thread: no tick runs during it, due ticks run afterwards.
-class TimerService {
- public:
-  using Handler = std::function<void()>;
-  virtual ~TimerService() = default;
+// Creates Corvane's timers on `timers` with their intervals; existing ones stay as they are.
+inline void addCorvaneTimers(TimerService& timers) {
+  for (const auto& t : kTimerTable) timers.addTimer(t.id, t.intervalMs);
+}
 
-  virtual void setHandler(TimerId id, Handler h) = 0;
-  virtual void start(TimerId id) = 0;
-  virtual void restart(TimerId id) = 0;
-  virtual void stop(TimerId id) = 0;
-  [[nodiscard]] virtual bool isActive(TimerId id) const = 0;
-  virtual void setInterval(TimerId id, int ms) = 0;
-  [[nodiscard]] virtual int interval(TimerId id) const = 0;
-  virtual void hold(int ms) = 0;
-  // Milliseconds since an arbitrary start; for time stamps and measurements.
-  [[nodiscard]] virtual qint64 nowMs() const = 0;
-
-  void stopAll() {
-    for (const auto& t : kTimerTable) stop(t.id);
-  }
-};
+// The same, in a constructor's initialiser list: before any subsystem sets a handler.
+inline TimerService& withCorvaneTimers(TimerService& timers) {
+  addCorvaneTimers(timers);
+  return timers;
+}
 
 }  // namespace corvane

@@ -9,10 +9,9 @@ using frames::Command;
 
 namespace {
 
-bool isBlank(QChar c) { return c == QLatin1Char(' '); }
-bool isDigitOrBlank(QChar c) { return isBlank(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); }
-// Characters 1-4 and 9-12 (0-based 0-3 and 8-11) carry digits.
-bool isDigitPlace(int i) { return (i >= 0 && i <= 3) || (i >= 8 && i <= 11); }
+using serial_field::isBlank;
+using serial_field::isDigitOrBlank;
+using serial_field::isDigitPlace;
 
 QString withoutTrailingBlanks(QString text) {
   qsizetype n = text.size();
@@ -22,15 +21,6 @@ QString withoutTrailingBlanks(QString text) {
 }
 
 }  // namespace
-
-bool isValidSerialField(const QString& field) {
-  if (field.size() != frames::kSerialFieldLength) return false;
-  for (int i = 0; i < frames::kSerialFieldLength; ++i) {
-    const QChar c = field.at(i);
-    if (isDigitPlace(i) ? !isDigitOrBlank(c) : !isBlank(c)) return false;
-  }
-  return true;
-}
 
 const Identification::StepSpec& Identification::stepInfo(Step step) {
   static const std::array<StepSpec, 5> specs{{

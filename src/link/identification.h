@@ -8,9 +8,10 @@
 #include "core/registry.h"
 #include "core/timers.h"
 #include "link/link.h"
+#include "link/net/serial_field.h"
 #include "link/scan.h"
 #include "link/scan_hooks.h"
-#include "link/subnet_check.h"
+#include "link/subnet_warning.h"
 #include "link/trace.h"
 
 #include <QByteArrayView>
@@ -28,9 +29,6 @@ struct IdentificationOptions {
   int firstIdDelayMs = 1000;
   int idIntervalMs = 50;
 };
-
-// Characters 1-4 and 9-12 digits or blanks, characters 5-8 and 13-16 blanks.
-bool isValidSerialField(const QString& field);
 
 class Identification {
  public:

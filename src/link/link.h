@@ -5,7 +5,7 @@
 #include "core/prompts.h"
 #include "core/registry.h"
 #include "link/frames/frames.h"
-#include "link/udp_link.h"
+#include "link/net/udp_link.h"
 
 namespace corvane {
 

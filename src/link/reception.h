@@ -7,7 +7,7 @@
 #include "link/frames/frames.h"
 #include "link/link.h"
 #include "link/trace.h"
-#include "link/udp_link.h"
+#include "link/net/udp_link.h"
 
 #include <QByteArrayView>
 

@@ -2,9 +2,9 @@
 // network: a zone switched on one amplifier per second, a fader move arriving as the composed
 // bytes, recovery from packet loss, a front-panel change moving the fader, a shorted load.
 #include "core/app_core.h"
-#include "core/qt_timers.h"
+#include "link/net/qt_timer_service.h"
 #include "e2e/sim_fleet.h"
-#include "link/qt_udp_link.h"
+#include "link/net/qt_udp_link.h"
 #include "persist/scene_file.h"
 #include "support/fake_prompts.h"
 

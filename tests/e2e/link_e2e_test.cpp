@@ -1,12 +1,12 @@
 // Corvane's real UDP link against the simulated fleet inside the isolated network: discovery
 // by broadcast, the master setup, telemetry on the report port, split replies, address
 // assignment and an amplifier outside the workstation's subnet.
-#include "core/qt_timers.h"
 #include "core/registry.h"
 #include "e2e/sim_fleet.h"
 #include "link/frames/frames.h"
 #include "link/link.h"
-#include "link/qt_udp_link.h"
+#include "link/net/qt_timer_service.h"
+#include "link/net/qt_udp_link.h"
 #include "link/reception.h"
 #include "support/fake_prompts.h"
 
@@ -133,6 +133,7 @@ TEST_F(RealLink, ReceptionJoinsSplitRepliesAndSkipsUnrelatedBytes) {
   SimFleet fleet({"--count", "2", "--names", "STAGE,DELAY"});
   ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
   QtTimerService timers;
+  addCorvaneTimers(timers);
   Sink sink;
   Reception reception(reg, link, timers, trace, sink);
   udp.setReceiver([&](Endpoint e, const Datagram& d) { reception.onDatagram(e, d); });

@@ -2,9 +2,9 @@
 // claimed, configured fleet; the next run, started with "Load S2", claims the amplifiers,
 // writes their zones and names, and restores faders, mutes and solos at the amplifiers.
 #include "core/app_core.h"
-#include "core/qt_timers.h"
+#include "link/net/qt_timer_service.h"
 #include "e2e/sim_fleet.h"
-#include "link/qt_udp_link.h"
+#include "link/net/qt_udp_link.h"
 #include "persist/scene_file.h"
 #include "support/fake_prompts.h"
 

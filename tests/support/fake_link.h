@@ -2,7 +2,7 @@
 // source address.
 #pragma once
 
-#include "link/udp_link.h"
+#include "link/net/udp_link.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // UdpLink on QUdpSocket.
 #pragma once
 
-#include "link/udp_link.h"
+#include "link/net/udp_link.h"
 
 #include <QHostAddress>
 #include <QPointer>

@@ -1,5 +1,5 @@
 // UdpLink on QUdpSocket.
-#include "link/qt_udp_link.h"
+#include "link/net/qt_udp_link.h"
 
 #include "link/frames/frames.h"
 

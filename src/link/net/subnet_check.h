@@ -1,8 +1,6 @@
-// The workstation's own subnet: splitting dotted addresses, the masked comparison applied to a
-// dropped amplifier, and the content of the warning that tells the operator what to set.
+// The workstation's own subnet: splitting dotted addresses and the masked comparison applied to
+// an amplifier's address.
 #pragma once
-
-#include "core/looks.h"
 
 #include <QString>
 
@@ -33,8 +31,5 @@ class SubnetCheck {
   Octets local_{};
   Octets mask_{};
 };
-
-// The warning window as the operator sees it, for the workstation's current settings.
-SubnetWarningLook subnetWarning(const QString& localAddress, const QString& localNetmask);
 
 }  // namespace corvane
