@@ -233,7 +233,8 @@ TEST_F(Attenuation, TypedDecibelsAreSentAtOnceLikeAFaderClick) {
     control().faders().decibelsTyped(1, 1, QString::fromLatin1(c.typed));
     EXPECT_EQ(look(1).a.fader.position, c.position);
     EXPECT_EQ(look(1).a.fader.text, QString::fromLatin1(c.shown));
-    ASSERT_EQ(framesTo(1, Command::SetAttenuation).size(), 1U);
+    // A bridged amplifier's fader B follows and sends first, as on a click of fader A.
+    ASSERT_EQ(framesTo(1, Command::SetAttenuation).size(), c.bridged ? 2U : 1U);
     EXPECT_BYTES(attenuation(c.codeA, c.codeB), lastAttenuation(1));
     EXPECT_TRUE(ctl(1).a.attPending);
   }
