@@ -54,16 +54,18 @@ void FaderControl::decibelsTyped(int p, int channel, const QString& text) {
   QString t = text.trimmed();
   t.replace(ctx_.decimalSeparator, QLatin1Char('.'));
   bool ok = false;
-  const double db = t.toDouble(&ok);
-  if (!ok) return;
-  const int position = fader::nearestPosition(-2 * db);
-  ChannelControl& ch = ctx_.ctl(p).channel(channel);
-  if (ch.faderAttached) {
-    applyFader(p, channel, position, false);
-  } else {
-    ch.faderPosition = position;
+  double db = t.toDouble(&ok);
+  // Channel A of a bridged amplifier shows twice the table value.
+  if (channel == 1 && ctx_.reg.amp(p).control.bridged) db /= 2;
+  const std::optional<int> position = ok ? fader::positionForDecibels(db) : std::nullopt;
+  if (!position) {
+    // Refused: the box shows the fader's value again, nothing is kept for a later send.
     showFader(p, channel);
+    return;
   }
+  // Sent at once like a fader move: a position held unsent would leave with the next command
+  // of another control.
+  applyFader(p, channel, *position, false);
 }
 
 void FaderControl::applyFader(int p, int channel, int position, bool follower) {

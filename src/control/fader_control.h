@@ -20,8 +20,9 @@ class FaderControl {
   // Click on a fader (and the mouse-up of fader B): sends the fader's present position.
   void faderClicked(int p, int channel);
 
-  // A number typed into a channel's dB box: the fader goes to minus twice that number (within
-  // the scale); like any fader move it sends while the fader's move action is attached.
+  // A number of decibels typed into a channel's dB box: the fader goes to the position that
+  // attenuates at least that much and sends at once, like a click on the fader. Anything else
+  // is refused and the box shows the fader's value again.
   void decibelsTyped(int p, int channel, const QString& text);
 
   // Composes both channel bytes with the zone value and the mutes and sends them.

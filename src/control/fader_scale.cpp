@@ -53,6 +53,14 @@ double decibels(int position) {
   return kLowerRows.at(std::size_t(-19 - p)).decibels;
 }
 
+std::optional<int> positionForDecibels(double db) {
+  if (!std::isfinite(db) || db < 0) return std::nullopt;
+  for (int p = kTop; p > kBottom; --p) {
+    if (decibels(p) >= db) return p;
+  }
+  return kBottom;
+}
+
 int codeToFader(int c) {
   if (c <= 0) return 0;
   if (c <= 18) return -c;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace corvane::fader {
 
 inline constexpr int kBottom = -35;
@@ -18,6 +20,9 @@ int nearestPosition(double position);
 int code(int position);
 // Decibels shown for a whole position (clamped into the scale).
 double decibels(int position);
+// The position that attenuates at least `db` decibels, the least of those (never a louder
+// one); beyond 80 dB the bottom. Nothing for a value that is not a number or below 0.
+std::optional<int> positionForDecibels(double db);
 // Position of a code: 0 or less gives 0, 1..18 give minus the code, table codes their
 // position, anything else 0.
 int codeToFader(int code);

@@ -10,6 +10,23 @@
 
 namespace corvane {
 
+// The zone dialogs of the configuration dialog: "Group names" and "Create New Zone".
+namespace zone_dialog_text {
+inline const QString GroupNamesButton = QStringLiteral("Group Names");  // caption and hint
+inline const QString GroupNamesTitle = QStringLiteral("Group names");
+inline const QString AssignLabel = QStringLiteral("Assign name to groups:");
+inline const QString NameColumn = QStringLiteral("Name");  // both columns
+inline constexpr int GroupNameLength = 8;
+// Row label of zone n (1..18): "Group n:".
+inline QString groupRowLabel(int n) { return QStringLiteral("Group %1:").arg(n); }
+inline const QString NewZoneTitle = QStringLiteral("Create New Zone");
+inline const QString NewZoneLabel = QStringLiteral("New Zone Name: ");
+inline constexpr int NewZoneNameLength = 15;
+inline const QString MoreItem = QStringLiteral("more...");  // last item of a zone list
+inline const QString Ok = QStringLiteral("OK");
+inline const QString Cancel = QStringLiteral("Cancel");
+}  // namespace zone_dialog_text
+
 class Control;
 
 enum class ZoneFaderAction { Moved, Clicked, Released };

@@ -49,7 +49,6 @@ void AppCore::initialise() {
   report_.formFileName(programFolder_);
   reg_.initialiseRegistry(options_.localAddress);
   reg_.localNetmask = options_.localNetmask;
-  link_.resetFailureFlags();
   persistence_.readSettings();
   report_.reportEvent(0, 0, QStringLiteral("***** Start Corvane *****"));
 }
@@ -57,6 +56,12 @@ void AppCore::initialise() {
 void AppCore::onAccessGranted(OperatingMode m) {
   mode = m;
   reception_.releaseLooseAmplifiers();
+}
+
+bool AppCore::requestClose() {
+  if (looks_.anyAmpShown() && !confirmSceneLoss(prompts_)) return false;
+  persistence_.saveAtExit();
+  return true;
 }
 
 void AppCore::closeApplication() {

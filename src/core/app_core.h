@@ -43,6 +43,10 @@ class AppCore : public ReplySink {
   // control allowed it.
   void initialise();
   void onAccessGranted(OperatingMode mode);
+  // The close query (window close button, "E&xit..."): the "Confirm" question when blocks
+  // are shown, then the settings file and, when the scene is worth keeping, quick preset S0.
+  // False when the operator chose to stay; the window then stays open.
+  bool requestClose();
   // The close sequence: Disconnect bursts, endpoints closed, banner, trace cleared; then
   // `terminate` ends the process at once.
   void closeApplication();

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -54,8 +55,20 @@ struct LightLook {
   bool on = false;
   Rgb colour = colour::Gray;
   bool visible = true;
+  QString label;  // the caption beside the light, where it has one
   bool operator==(const LightLook&) const = default;
 };
+
+inline ButtonLook captionedButton(const QString& caption) {
+  ButtonLook b;
+  b.caption = caption;
+  return b;
+}
+inline LightLook labelledLight(const QString& label) {
+  LightLook l;
+  l.label = label;
+  return l;
+}
 
 struct MeterLook {
   double value = 0;
@@ -171,22 +184,23 @@ struct ZoneStripLook {
   ButtonLook off;
   ButtonLook mute;
   ButtonLook solo;
-  LightLook attenuation;
-  LightLook protection;
-  LightLook loadAlarm;
-  LightLook offLight;  // some member is off or not connected
-  int slot = -1;       // place in the zone bar, 0 first
+  LightLook attenuation = labelledLight(QStringLiteral("ATT"));
+  LightLook protection = labelledLight(QStringLiteral("Prot"));
+  LightLook loadAlarm = labelledLight(QStringLiteral("Z"));
+  LightLook offLight = labelledLight(QStringLiteral("Off"));  // some member is off or not connected
+  int slot = -1;                                              // place in the zone bar, 0 first
   bool operator==(const ZoneStripLook&) const = default;
 };
 
 struct MasterStripLook {
-  ButtonLook on;
-  ButtonLook off;
-  ButtonLook mute;
-  LightLook loadAlarm;
-  LightLook offLight;
-  LightLook attenuation;
-  LightLook protection;
+  QString header = QStringLiteral("MASTER");
+  ButtonLook on = captionedButton(QStringLiteral("On"));
+  ButtonLook off = captionedButton(QStringLiteral("Off"));
+  ButtonLook mute = captionedButton(QStringLiteral("M"));
+  LightLook loadAlarm = labelledLight(QStringLiteral("Z"));
+  LightLook offLight = labelledLight(QStringLiteral("Off"));
+  LightLook attenuation = labelledLight(QStringLiteral("ATT"));
+  LightLook protection = labelledLight(QStringLiteral("Prot"));
   bool operator==(const MasterStripLook&) const = default;
 };
 
@@ -240,6 +254,10 @@ class LookBoard {
   [[nodiscard]] const ScanningDialogLook& scanning() const { return scanning_; }
   [[nodiscard]] const CommandsLook& commands() const { return commands_; }
   [[nodiscard]] const SubnetWarningLook& subnetWarning() const { return subnetWarning_; }
+  // Whether any amplifier control block is shown.
+  [[nodiscard]] bool anyAmpShown() const {
+    return std::any_of(amps_.begin() + 1, amps_.end(), [](const AmpBlockLook& l) { return l.visible; });
+  }
 
   // Applies `edit` to a copy; stores and signals only when the result differs.
   template <typename F>

@@ -43,4 +43,19 @@ class Prompts {
   }
 };
 
+namespace confirm_text {
+inline const QString Title = QStringLiteral("Confirm");
+inline const QString Question =
+    QStringLiteral("The current scene data will be lost.\nDo you want to continue?");
+inline const QString Yes = QStringLiteral("Yes");
+inline const QString Cancel = QStringLiteral("Cancel");
+}  // namespace confirm_text
+
+// The "Confirm" question before the scene on screen is given up (a scan, closing the
+// program); true on "Yes".
+inline bool confirmSceneLoss(Prompts& prompts) {
+  return prompts.ask(confirm_text::Title, confirm_text::Question,
+                     {confirm_text::Yes, confirm_text::Cancel}) == 0;
+}
+
 }  // namespace corvane

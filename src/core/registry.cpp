@@ -17,6 +17,7 @@ void AmpRegistry::initialiseRegistry(const QString& firstLocalAddress) {
   cursor = 0;
   addressedPosition = 0;
   lastRequestKind = 0;
+  linkFailures = {};
   localAddress = firstLocalAddress;
   droppedInOtherSubnet = false;
   viewSelector = 0;
@@ -68,6 +69,7 @@ void AmpRegistry::resetForRebuild() {
   cursor = 0;
   addressedPosition = 0;
   lastRequestKind = 0;
+  linkFailures = {};
   droppedInOtherSubnet = false;
   viewSelector = 0;
   meterMenuCode = 5557;

@@ -85,6 +85,13 @@ struct SnapshotEntry {
   bool bridged = false;
 };
 
+// Once-only guards of the endpoint failure messages; a registry reset lets each be shown again.
+struct LinkFailureFlags {
+  bool openShown = false;    // "Unable to open UDP port no. ..."
+  bool sendShown = false;    // "Unable to use UDP port no. ..."
+  bool masterShown = false;  // "Is not possible to open UDP port"
+};
+
 class AmpRegistry {
  public:
   AmpRegistry() { initialiseRegistry(); }
@@ -121,6 +128,7 @@ class AmpRegistry {
   int cursor = 0;
   int addressedPosition = 0;
   int lastRequestKind = 0;
+  LinkFailureFlags linkFailures;
   QString localAddress;
   QString localNetmask;
   bool droppedInOtherSubnet = false;

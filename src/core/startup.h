@@ -6,6 +6,18 @@
 
 namespace corvane {
 
+// The texts of the start-up and of leaving the program.
+namespace startup_text {
+inline const QString ApplicationTitle = QStringLiteral("Corvane");
+// The splash window, always on top while the start-up runs.
+inline const QString SplashCaption = QStringLiteral("Corvane");
+inline const QString SplashText = QStringLiteral("Loading application ....");
+inline const QString SplashNote = QStringLiteral("Minimum Recomended  Resolution: 1024 x 768 (Small Fonts)");
+inline constexpr int SplashMainBarMaximum = 100;
+// The "&File" menu's last entry; it asks the close query like the window's close button.
+inline const QString ExitEntry = QStringLiteral("E&xit...");
+}  // namespace startup_text
+
 // The folder of the executable, with a trailing separator.
 QString programFolder(const QString& executablePath);
 // Lower-case file name with its extension replaced by "ini", or ".ini" appended when the

@@ -1,9 +1,19 @@
 // Senders and listening endpoints of Corvane.
 #include "link/link.h"
 
+#include <QHostAddress>
+
 namespace corvane {
 
 using namespace frames;
+
+namespace {
+
+bool isIPv4(const QString& address) {
+  return QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+}  // namespace
 
 void Link::sendCommand(int position, Command c, QByteArrayView payload) {
   const QString address = AmpRegistry::validPosition(position) ? reg_.amp(position).ipAddress : QString();
@@ -28,6 +38,15 @@ void Link::sendMasterSetup(int position) {
 void Link::sendMasterSetupTo(const QString& address) { sendMasterSetupImpl(address); }
 
 void Link::sendMasterSetupImpl(const QString& address) {
+  // Without a workstation address the amplifier would be told to report to nowhere, and
+  // without its own address the exchange has no destination: nothing leaves.
+  if (!isIPv4(reg_.localAddress) || !isIPv4(address)) {
+    if (!reg_.linkFailures.masterShown) {
+      reg_.linkFailures.masterShown = true;
+      prompts_.showMessage(QStringLiteral("Is not possible to open UDP port"));
+    }
+    return;
+  }
   reg_.lastRequestKind = kKindMasterSetup;
   udp_.close(Endpoint::Loose);
   udp_.close(Endpoint::Reply);
@@ -54,8 +73,8 @@ void Link::transmit(quint16 localPort, const QString& dest, quint16 destPort,
       reportOpenFailure(localPort);
       return;
     case SendStatus::SendFailed:
-      if (!sendFailureShown_) {
-        sendFailureShown_ = true;
+      if (!reg_.linkFailures.sendShown) {
+        reg_.linkFailures.sendShown = true;
         prompts_.showMessage(QStringLiteral("Unable to use UDP port no. %1").arg(localPort));
       }
       return;
@@ -63,8 +82,8 @@ void Link::transmit(quint16 localPort, const QString& dest, quint16 destPort,
 }
 
 void Link::reportOpenFailure(quint16 port) {
-  if (openFailureShown_) return;
-  openFailureShown_ = true;
+  if (reg_.linkFailures.openShown) return;
+  reg_.linkFailures.openShown = true;
   prompts_.showMessage(QStringLiteral("Unable to open UDP port no. %1").arg(port));
 }
 

@@ -31,11 +31,8 @@ class Link {
   void closeAll();
   [[nodiscard]] bool isOpen(Endpoint e) const { return udp_.isOpen(e); }
 
-  // Lets the next failure of each kind be shown again.
-  void resetFailureFlags() {
-    openFailureShown_ = false;
-    sendFailureShown_ = false;
-  }
+  // Lets the next failure of each kind be shown again (as every registry reset does).
+  void resetFailureFlags() { reg_.linkFailures = {}; }
 
  private:
   void sendFrame(const QString& address, frames::Command c, QByteArrayView payload);
@@ -47,8 +44,6 @@ class Link {
   AmpRegistry& reg_;
   UdpLink& udp_;
   Prompts& prompts_;
-  bool openFailureShown_ = false;
-  bool sendFailureShown_ = false;
 };
 
 }  // namespace corvane

@@ -70,24 +70,9 @@ bool DiscoveryScan::startScan() {
   if (state_ != State::Idle) return false;
   probeTries_ = 0;
 
-  bool blocksShown = false;
-  for (int p = 1; p <= kMaxAmps && !blocksShown; ++p) blocksShown = looks_.amp(p).visible;
-  if (blocksShown) {
-    const int answer =
-        prompts_.ask(QStringLiteral("Confirm"),
-                     QStringLiteral("The current scene data will be lost.\nDo you want to continue?"),
-                     {QStringLiteral("Yes"), QStringLiteral("Cancel")});
-    if (answer != 0) return false;
-  }
+  if (looks_.anyAmpShown() && !confirmSceneLoss(prompts_)) return false;
 
   state_ = State::Probing;
-  // The working lists start empty: entries of an earlier scan would be merged into this one.
-  settledCount_ = 0;
-  seenInSettled_.fill(false);
-  previousPosition_.fill(0);
-  wasKnown_.fill(false);
-  scanPass_ = 0;
-
   showScanningDialog();
   timers_.stop(TimerId::TimerMax_Vum);
   if (hooks_.clearConfigurationFlags) hooks_.clearConfigurationFlags();
@@ -119,6 +104,17 @@ bool DiscoveryScan::startScan() {
 }
 
 void DiscoveryScan::showScanningDialog() {
+  // A scan already collecting keeps its passes.
+  if (state_ == State::Collecting || state_ == State::Identifying) return;
+  // Both entries collect answers: "Scan Amps" after its preparation, "Add Amp" at once. The
+  // working lists start empty: entries of an earlier scan would be merged into this one.
+  state_ = State::Probing;
+  probeTries_ = 0;
+  settledCount_ = 0;
+  seenInSettled_.fill(false);
+  previousPosition_.fill(0);
+  wasKnown_.fill(false);
+  scanPass_ = 0;
   looks_.updateScanning([](ScanningDialogLook& l) {
     l = ScanningDialogLook{};
     l.visible = true;

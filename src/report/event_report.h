@@ -36,6 +36,35 @@ inline const QString CorrectLoad = QStringLiteral("Correct Load");
 inline const QString WriteFailure = QStringLiteral("....  WRITING ON REPORT FILE...FAILURE ....");
 }  // namespace report_text
 
+// The menu "Report" and the "Report Configuration" dialog, as the window shows them.
+namespace report_ui_text {
+inline const QString Menu = QStringLiteral("Report");
+inline const QString ConfigEntry = QStringLiteral("Report &Config...");
+inline const QString EnabledEntry = QStringLiteral("Report &Enabled");
+inline const QString DisableEntry = QStringLiteral("&Disable Report");  // exists, never shown
+inline const QString ViewEntry = QStringLiteral("Report &View...");
+inline const QString DialogTitle = QStringLiteral("Report Configuration");
+inline const QString EventsGroup = QStringLiteral("Select events to Log: ");
+inline const QString CountColumn = QStringLiteral("Count");
+inline const QString SlashColumn = QStringLiteral("/");
+inline const QString TimeColumn = QStringLiteral("Time (secs)");
+inline const QString OutputClip = QStringLiteral("Output Clip");
+inline const QString TempProtect = QStringLiteral("Temp protect");
+inline const QString ProtState = QStringLiteral("Prot state");
+inline const QString ZLoadThresholds = QStringLiteral("Z Load thresholds");
+inline const QString OnOffStby = QStringLiteral("On/Off/Stby");  // shown, not changeable
+// Always logged: shown, not changeable.
+inline const QString OnOffLine = QStringLiteral("On/Off-line");
+inline const QString StartExit = QStringLiteral("Start/Exit Corvane");
+inline const QString LostConnection = QStringLiteral("Lost Connection");
+inline const QString ReportEnabledBox = QStringLiteral("Report Enabled");
+inline const QString Ok = QStringLiteral("OK");
+inline const QString Cancel = QStringLiteral("Cancel");
+// The range of the two number fields of "Output Clip" (they wrap).
+inline constexpr int FieldMinimum = 1;
+inline constexpr int FieldMaximum = 99;
+}  // namespace report_ui_text
+
 // Which event groups are logged, and the clip counting of the clip tick.
 struct ReportOptions {
   bool clip = false;

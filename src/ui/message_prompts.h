@@ -1,4 +1,4 @@
-// Prompts as modal message boxes.
+// Prompts as modal message boxes and the password entry dialog.
 #pragma once
 
 #include "core/prompts.h"
@@ -13,6 +13,7 @@ class MessagePrompts final : public Prompts {
   void setParent(QWidget* parent) { parent_ = parent; }
   void showMessage(const QString& text) override;
   int ask(const QString& title, const QString& text, const QStringList& buttons) override;
+  std::optional<QString> askPassword(const PasswordPromptSpec& request) override;
 
  private:
   QWidget* parent_;

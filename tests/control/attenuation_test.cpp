@@ -213,19 +213,56 @@ TEST_F(Attenuation, OnlyConnectedAmplifiersAreReconciled) {
   EXPECT_TRUE(f.clock.isActive(TimerId::Timer_Leds_Zona));
 }
 
-TEST_F(Attenuation, TypedDecibelsPutTheFader) {
+TEST_F(Attenuation, TypedDecibelsAreSentAtOnceLikeAFaderClick) {
+  struct Case {
+    const char* typed;
+    bool bridged;
+    int position;
+    const char* shown;
+    int codeA;
+    int codeB;
+  };
+  // Never louder than typed: the least attenuation of the scale that reaches the value.
+  for (const Case& c : {Case{"5", false, -10, "5.0", 10, 0}, Case{"20", false, -25, "20.0", 40, 0},
+                        Case{"30", false, -27, "32.0", 64, 0}, Case{"2.5", false, -5, "2.5", 5, 0},
+                        Case{"95", false, -35, "80.0", 126, 0}, Case{"20", true, -19, "20.0", 20, 20}}) {
+    SCOPED_TRACE(std::string(c.typed) + (c.bridged ? " bridged" : ""));
+    f.link.clearRecords();
+    placeInZones({1});
+    reg().amp(1).control.bridged = c.bridged;
+    control().faders().decibelsTyped(1, 1, QString::fromLatin1(c.typed));
+    EXPECT_EQ(look(1).a.fader.position, c.position);
+    EXPECT_EQ(look(1).a.fader.text, QString::fromLatin1(c.shown));
+    // A bridged amplifier's fader B follows and sends first, as on a click of fader A.
+    ASSERT_EQ(framesTo(1, Command::SetAttenuation).size(), c.bridged ? 2U : 1U);
+    EXPECT_BYTES(attenuation(c.codeA, c.codeB), lastAttenuation(1));
+    EXPECT_TRUE(ctl(1).a.attPending);
+  }
+}
+
+TEST_F(Attenuation, ALaterActionCarriesNoStaleTypedCode) {
   placeInZones({1});
-  control().faders().decibelsTyped(1, 1, QStringLiteral("5"));
-  EXPECT_EQ(look(1).a.fader.position, -10);
-  EXPECT_EQ(look(1).a.fader.text, "5.0");
-  EXPECT_TRUE(framesTo(1).empty());  // not grabbed: nothing sent
-  control().faders().decibelsTyped(1, 1, QStringLiteral("30"));
-  EXPECT_EQ(look(1).a.fader.position, -35);
-  control().faders().decibelsTyped(1, 1, QStringLiteral("x"));
-  EXPECT_EQ(look(1).a.fader.position, -35);
-  control().faders().grabFader(1, 2);
-  control().faders().decibelsTyped(1, 2, QStringLiteral("2.5"));
-  EXPECT_BYTES(attenuation(126, 5), lastAttenuation(1));
+  control().faders().decibelsTyped(1, 1, QStringLiteral("20"));
+  EXPECT_BYTES(attenuation(40, 0), lastAttenuation(1));
+  control().mutes().toggleChannelMute(1, 2);
+  EXPECT_BYTES(attenuation(40, 0x80), lastAttenuation(1));
+}
+
+TEST_F(Attenuation, TypedTextThatIsNoAttenuationIsRefused) {
+  placeInZones({1});
+  move(1, 1, -4);
+  f.link.clearRecords();
+  for (const char* typed : {"x", "", "-3", "nan"}) {
+    SCOPED_TRACE(typed);
+    control().faders().decibelsTyped(1, 1, QString::fromLatin1(typed));
+    EXPECT_EQ(look(1).a.fader.position, -4);
+    EXPECT_EQ(look(1).a.fader.text, "2.0");
+    EXPECT_EQ(ctl(1).a.faderPosition, -4);
+  }
+  EXPECT_TRUE(framesTo(1).empty());
+  core().mode = OperatingMode::User;
+  control().faders().decibelsTyped(1, 1, QStringLiteral("6"));
+  EXPECT_TRUE(framesTo(1).empty());
 }
 
 TEST_F(Attenuation, ResetFadersDetachesAndZeroes) {

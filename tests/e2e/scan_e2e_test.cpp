@@ -164,6 +164,36 @@ TEST_F(ScanE2e, TwelveAmplifiersAreFoundClaimedAndIdentifiedAndARescanKeepsThem)
   }
 }
 
+TEST_F(ScanE2e, AddAmpFindsANewAmplifierAndKeepsTheKnownOnes) {
+  SimFleet fleet({"--count", "3", "--seed", "11"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  // The third amplifier is switched on (cabled) only after the first scan.
+  ASSERT_EQ(fleet.command(QStringLiteral("silent 3 on")), QStringLiteral("ok"));
+  scan(120000);
+  ASSERT_EQ(positions(), QStringList({"10.77.1.1", "10.77.1.2"}));
+  const QString firstName = core->registry().amp(1).id;
+
+  ASSERT_EQ(fleet.command(QStringLiteral("silent 3 off")), QStringLiteral("ok"));
+  // "Add Amp": the configuration dialog keeps its rows in the snapshot and shows the
+  // scanning dialog only.
+  events.clear();
+  core->identification().clearConfigDialogRequest();
+  core->registry().takeSnapshot();
+  core->scan().showScanningDialog();
+  ASSERT_TRUE(runUntil([&] { return sequenceOver(); }, 120000)) << "Add Amp did not end";
+
+  EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(events, QStringList({"config"}));
+  EXPECT_EQ(positions(), QStringList({"10.77.1.1", "10.77.1.2", "10.77.1.3"}));
+  EXPECT_TRUE(core->registry().amp(1).carriedOver);
+  EXPECT_EQ(core->registry().amp(1).id, firstName);
+  const AmpRecord& added = core->registry().amp(3);
+  EXPECT_FALSE(added.carriedOver);
+  EXPECT_TRUE(added.idDone && added.serialDone && added.zoneReceived);
+  EXPECT_EQ(added.id, withoutTrailingBlanks(fleet.amp(3).value(QStringLiteral("id")).toString()));
+  EXPECT_EQ(fleet.amp(3).value(QStringLiteral("master")).toString(), SimFleet::workstationAddress());
+}
+
 TEST_F(ScanE2e, AnAmplifierThatNeverAnswersItsIdIsDropped) {
   SimFleet fleet({"--count", "3"});
   ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();

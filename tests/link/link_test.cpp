@@ -122,6 +122,22 @@ TEST_F(LinkTest, EachFailureMessageIsShownOnceUntilReset) {
   EXPECT_EQ(prompts.messages.size(), 3);
 }
 
+TEST_F(LinkTest, AMasterSetupWithoutAddressesSendsNothingAndSaysSoOnce) {
+  core->registry().localAddress.clear();  // no local network found at start-up
+  out().sendMasterSetup(1);
+  out().sendMasterSetupTo(QStringLiteral("10.77.1.2"));
+  EXPECT_TRUE(link.sent.empty());
+  EXPECT_EQ(prompts.messages, QStringList({"Is not possible to open UDP port"}));
+
+  core->registry().resetForRebuild();
+  core->registry().localAddress = QStringLiteral("10.77.0.1");
+  out().sendMasterSetupTo(QStringLiteral("not an address"));
+  EXPECT_TRUE(link.sent.empty());
+  EXPECT_EQ(prompts.messages.size(), 2);
+  out().sendMasterSetup(1);
+  EXPECT_EQ(link.sent.size(), 4U);
+}
+
 TEST_F(LinkTest, FailedSendDoesNotStopTheSequence) {
   link.failSendPorts = {26000};
   for (int i = 0; i < 5; ++i) out().sendCommand(1, Command::Disconnect);

@@ -302,6 +302,57 @@ TEST_F(ScanTest, AnAnswerAfterTheSettleChangesNothing) {
   EXPECT_FALSE(clock.isActive(TimerId::TimerConfig));
 }
 
+TEST_F(ScanTest, TheDialogAloneCollectsAnswersLikeAFullScan) {
+  // "Add Amp": the configuration dialog saved its rows (the snapshot) and shows the dialog only.
+  placeAmps({"10.77.1.1"});
+  reg().amp(1).id = "Stage";
+  reg().amp(1).control.zone = 3;
+  reg().takeSnapshot();
+  fleet.add("10.77.1.1");
+  fleet.add("10.77.1.2");
+
+  scan().showScanningDialog();
+  ASSERT_TRUE(fleet.runUntil([&] { return settled(); }, 60000)) << prompts.messages.join(", ").toStdString();
+  EXPECT_TRUE(prompts.messages.isEmpty());
+  EXPECT_EQ(positions(), QStringList({"10.77.1.1", "10.77.1.2"}));
+  EXPECT_TRUE(reg().amp(1).carriedOver);
+  EXPECT_EQ(reg().amp(1).id, "Stage");
+  EXPECT_EQ(reg().amp(1).control.zone, 3);
+  EXPECT_FALSE(reg().amp(2).carriedOver);
+  EXPECT_EQ(looks().scanning().count, "( 2 Amps)");
+  EXPECT_TRUE(clock.isActive(TimerId::TimerMaster0));
+}
+
+TEST_F(ScanTest, AScanLetsEachEndpointFailureBeShownAgain) {
+  placeAmps({"10.77.1.1"});
+  struct Case {
+    quint16 port;
+    bool failOpen;
+    const char* message;
+  };
+  for (const Case& c : {Case{26000, true, "Unable to open UDP port no. 26000"},
+                        Case{26000, false, "Unable to use UDP port no. 26000"}}) {
+    SCOPED_TRACE(c.message);
+    prompts.messages.clear();
+    link.failOpenPorts.clear();
+    link.failSendPorts.clear();
+    (c.failOpen ? link.failOpenPorts : link.failSendPorts) = {c.port};
+    core->link().sendCommand(1, Command::RequestZone);
+    core->link().sendCommand(1, Command::RequestZone);
+    EXPECT_EQ(prompts.messages, QStringList({c.message}));
+
+    ASSERT_TRUE(scan().startScan());
+    core->link().sendCommand(1, Command::RequestZone);
+    core->link().sendCommand(1, Command::RequestZone);
+    EXPECT_EQ(prompts.messages, QStringList({c.message, c.message}));
+    // Back to idle for the next case: the scan gives up without answers.
+    link.failOpenPorts.clear();
+    link.failSendPorts.clear();
+    clock.advance(7500);
+    ASSERT_EQ(scan().state(), DiscoveryScan::State::Idle);
+  }
+}
+
 TEST_F(ScanTest, ProgressStaysEmptyDuringDiscovery) {
   fleet.add("10.77.1.1");
   fleet.add("10.77.1.2");

@@ -6,6 +6,8 @@
 #include "support/fake_prompts.h"
 #include "support/virtual_clock.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,56 @@ TEST_F(CorePersistence, AliasesReadFromAPresetAreWrittenAtExit) {
   const ProfileDocument d = loadProfile(persist().fileStore(), folder + "corvane.ini");
   EXPECT_EQ(d.readString("ALIAS", "4", ""), "Four");
   EXPECT_TRUE(QFile::exists(persist().scenes().slotPath(0)));  // the settings save writes slot 0
+}
+
+TEST_F(CorePersistence, CloseQueryAsksFirstThenWritesTheSettingsThenTheLastScene) {
+  struct Case {
+    const char* name;
+    bool blocksShown;
+    bool scenePresent;
+    int amps;
+    int answer;  // 0 "Yes", 1 "Cancel"
+    bool asked;
+    bool mayClose;
+    QStringList writes;
+  };
+  // The settings save writes slot 0 whenever amplifiers exist; a scene worth keeping writes
+  // it once more.
+  const QStringList all = {"corvane.ini", "S0.SCN", "S0.SCN"};
+  const Case cases[] = {
+      {"shown, Yes", true, true, 2, 0, true, true, all},
+      {"shown, Cancel", true, true, 2, 1, true, false, {}},
+      {"nothing shown", false, true, 2, 1, false, true, all},
+      {"no scene", false, false, 2, 0, false, true, {"corvane.ini", "S0.SCN"}},
+      {"no amplifier", false, true, 0, 0, false, true, {"corvane.ini"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    configureFleet(core->registry(), c.amps);
+    persist().scenes().setScenePresent(c.scenePresent);
+    core->looks().updateAmp(1, [&](AmpBlockLook& l) { l.visible = c.blocksShown; });
+    prompts.questions.clear();
+    prompts.answers = {c.answer};
+    link.clearRecords();
+    QStringList writes;
+    persist().fileStore().midWrite = [&](const QString& path) {
+      // The question comes before anything is written.
+      EXPECT_EQ(prompts.questions.size(), c.asked ? 1 : 0);
+      writes << QFileInfo(path).fileName();
+      return true;
+    };
+    EXPECT_EQ(core->requestClose(), c.mayClose);
+    EXPECT_EQ(prompts.questions,
+              c.asked ? QStringList{"Confirm: The current scene data will be lost.\nDo you want to continue?"}
+                      : QStringList{});
+    EXPECT_EQ(writes, c.writes);
+    EXPECT_TRUE(link.sent.empty());  // the close sequence releases the amplifiers, not the query
+    EXPECT_EQ(terminated, 0);
+    core.reset();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+  }
 }
 
 // In User Mode the restore shows the stored faders but sends none of the Manager's actions.

@@ -1,0 +1,198 @@
+// The program Corvane run in this process, exactly as its main runs it, inside the isolated
+// network with the simulated fleet: the password prompt, the start-up option and the close
+// query on the window's close button. Modal dialogs are answered from a timer, as an operator
+// would answer them; nothing of this drive exists in the program itself.
+#include "core/app_core.h"
+#include "e2e/sim_fleet.h"
+#include "persist/file_store.h"
+#include "support/fake_link.h"
+#include "support/fake_prompts.h"
+#include "support/virtual_clock.h"
+#include "ui/corvane_app.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace corvane::e2e {
+namespace {
+
+// Answers every modal dialog that opens: the password prompt with `password`, a question with
+// "Yes", a message with its only button; records what each one said.
+class Operator {
+ public:
+  explicit Operator(QString password) : password_(std::move(password)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+    timer_.start(20);
+  }
+  QStringList seen;
+
+ private:
+  void answer() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (auto* prompt = qobject_cast<QInputDialog*>(w)) {
+      seen << QStringLiteral("prompt ") + prompt->windowTitle() + QLatin1Char('|') + prompt->labelText();
+      prompt->setTextValue(password_);
+      prompt->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      seen << box->windowTitle() + QStringLiteral(": ") + box->text();
+      const QList<QAbstractButton*> buttons = box->buttons();
+      for (QAbstractButton* b : buttons) {
+        if (b->text() == QLatin1String("Yes") || buttons.size() == 1) {
+          b->click();
+          return;
+        }
+      }
+    }
+  }
+
+  QString password_;
+  QTimer timer_;
+};
+
+class ProgramE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString why;
+    ASSERT_TRUE(SimFleet::inIsolatedNetwork(&why)) << why.toStdString();
+    folder = dir.path() + QLatin1Char('/');
+    for (const char* sub : {"Presets", "Scenes", "Reports"}) QDir(folder).mkpath(QString::fromLatin1(sub));
+  }
+
+  // The program folder of an installation whose settings ask for a password and load the
+  // last scene at start, and whose last scene holds `amps` amplifiers of the fleet; written
+  // by the program's own writers.
+  void prepare(const QString& password, int amps) {
+    test::FakeUdpLink link;
+    test::VirtualClock clock;
+    test::FakePrompts prompts;
+    AppCore core(link, clock, prompts, {program(), SimFleet::workstationAddress(), QStringLiteral("255.255.0.0")});
+    core.initialise();
+    AccessControl& access = core.persistence().access();
+    access.setProtection(true);
+    access.setPassword(PasswordKind::Manager, StoredPassword::fromEntry(password, access.iterations()));
+    core.persistence().settings().startupOption = 7;  // the last scene
+    AmpRegistry& r = core.registry();
+    for (int p = 1; p <= amps; ++p) {
+      const QString address = QStringLiteral("10.77.1.%1").arg(p);
+      r.appendScanAddress(address);
+      r.amp(p).ipAddress = address;
+      r.amp(p).id = QStringLiteral("Amp%1").arg(p);
+      r.displayOrder.at(std::size_t(p)) = p;
+    }
+    r.ampCount = amps;
+    r.displayCount = amps;
+    core.persistence().saveAtExit();
+    ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(", ").toStdString();
+  }
+
+  QString program() const { return folder + QStringLiteral("Corvane"); }
+  QString settingsPath() const { return folder + QStringLiteral("corvane.ini"); }
+  QString lastScenePath() const { return folder + QStringLiteral("Presets/S0.SCN"); }
+
+  static QByteArray bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static QString master(SimFleet& fleet, int n) {
+    return fleet.amp(n).value(QStringLiteral("master")).toString();
+  }
+
+  QTemporaryDir dir;
+  QString folder;
+};
+
+TEST_F(ProgramE2e, AskedPasswordStartUpOptionAndCloseWriteSettingsAndTheLastScene) {
+  SimFleet fleet({"--count", "2"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  prepare(QStringLiteral("boss"), 2);
+  const QByteArray settingsBefore = bytes(settingsPath());
+  ASSERT_FALSE(settingsBefore.isEmpty());
+
+  Operator op(QStringLiteral("boss"));
+  int terminated = 0;
+  bool closing = false;
+  QTimer watch;
+  ProgramStart start;
+  start.executablePath = program();
+  start.terminate = [&] {
+    ++terminated;
+    QCoreApplication::exit(0);
+  };
+  start.started = [&](AppCore& core) {
+    EXPECT_EQ(core.mode, OperatingMode::Manager);
+    // Once the start-up option has loaded the last scene, both files go, and the operator
+    // closes the window: the close query writes them again.
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      const bool loaded = core.registry().ampCount == 2 && core.looks().anyAmpShown() &&
+                          !core.persistence().scenes().sceneLoading();
+      if (closing || !loaded) return;
+      closing = true;
+      QFile::remove(settingsPath());
+      QFile::remove(lastScenePath());
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("FPrincipal_Corvane")) w->close();
+      }
+    });
+    watch.start(50);
+  };
+  QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });
+  EXPECT_EQ(runCorvane(start), 0);
+
+  EXPECT_TRUE(closing) << "the last scene was not loaded";
+  EXPECT_EQ(terminated, 1);
+  ASSERT_GE(op.seen.size(), 2);
+  EXPECT_EQ(op.seen.at(0), QStringLiteral("prompt Password |Enter Password:"));
+  EXPECT_EQ(op.seen.at(1), QStringLiteral("Confirm: The current scene data will be lost.\nDo you want to continue?"));
+  // Written again: the same stored password, protection and start-up option.
+  const ProfileDocument settings = loadProfile(DiskFileStore(), settingsPath());
+  EXPECT_TRUE(StoredPassword::digestOnly(settings.readString(QStringLiteral("Usuario1"), QStringLiteral("Valor"), {}))
+                  .matches(QStringLiteral("boss")));
+  EXPECT_EQ(settings.readInt(QStringLiteral("Act"), QStringLiteral("Valor"), 0), 1);
+  EXPECT_EQ(settings.readInt(QStringLiteral("Iniciar Aplicacion"), QStringLiteral("Valor"), 0), 7);
+  const QByteArray scene = bytes(lastScenePath());
+  EXPECT_TRUE(scene.contains("10.77.1.1") && scene.contains("10.77.1.2")) << scene.toStdString();
+  // The close sequence released both amplifiers.
+  EXPECT_TRUE(master(fleet, 1).isEmpty());
+  EXPECT_TRUE(master(fleet, 2).isEmpty());
+}
+
+TEST_F(ProgramE2e, ARejectedPasswordEndsTheProgramBeforeAnyAmplifierIsContacted) {
+  SimFleet fleet({"--count", "1"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  prepare(QStringLiteral("boss"), 1);
+  const QByteArray settingsBefore = bytes(settingsPath());
+
+  Operator op(QStringLiteral("guess"));
+  int terminated = 0;
+  bool started = false;
+  ProgramStart start;
+  start.executablePath = program();
+  start.terminate = [&] { ++terminated; };
+  start.started = [&](AppCore&) { started = true; };
+  EXPECT_EQ(runCorvane(start), 1);
+
+  EXPECT_FALSE(started);
+  EXPECT_EQ(terminated, 1);
+  EXPECT_EQ(op.seen, QStringList({"prompt Password |Enter Password:",
+                                  "Corvane: Incorrect password, the application will be closed."}));
+  EXPECT_EQ(bytes(settingsPath()), settingsBefore);
+  EXPECT_TRUE(master(fleet, 1).isEmpty());
+}
+
+}  // namespace
+}  // namespace corvane::e2e
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
