@@ -1,5 +1,6 @@
 // Corvane: monitors and controls a fleet of networked two-channel power amplifiers.
 #include "core/app_core.h"
+#include "core/instance_lock.h"
 #include "core/qt_timers.h"
 #include "core/startup.h"
 #include "link/qt_udp_link.h"
@@ -14,12 +15,21 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Corvane"));
 
+  // A second instance would claim the same amplifiers: refused before anything is sent.
+  const QString exe = QCoreApplication::applicationFilePath();
+  corvane::InstanceLock instance(corvane::programFolder(exe), corvane::settingsFileName(exe));
+  if (!instance.acquire()) {
+    corvane::MessagePrompts().showMessage(instance.refusal());
+    return 1;
+  }
+
   const auto net = corvane::selectLocalNetwork(corvane::systemAdapters());
   corvane::QtUdpLink udp;
   corvane::QtTimerService timers;
   corvane::MessagePrompts prompts;
   corvane::AppCore core(udp, timers, prompts,
                         {QCoreApplication::applicationFilePath(), net.address, net.netmask});
+  core.registry().ownAddresses = net.addresses;
 
   QMainWindow window;
   window.setObjectName(QStringLiteral("FPrincipal_Corvane"));
