@@ -17,3 +17,6 @@ run_suite() {
 run_suite build/release RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
+
+# Last: each fuzz target for a bounded time (FUZZ_SECONDS, 60 s each by default).
+bash scripts/fuzz.sh
