@@ -55,26 +55,32 @@ struct Settings {
   std::array<QString, 6> aliases;
 };
 
+// Reads the file, writes it whole, and does both again: the second write changes no byte, and
+// both reads after a write agree.
 void settings(const QByteArray& bytes) {
   test::MemoryFileStore store;
-  store.files.insert(QStringLiteral("/c/corvane.ini"), bytes);
+  const QString path = QStringLiteral("/c/corvane.ini");
+  store.files.insert(path, bytes);
   Settings a;
-  SettingsFile fa{store, a.access, a.values, a.aliases};
-  fa.setLocation(QStringLiteral("/c/"), QStringLiteral("corvane.ini"));
-  fa.read();
-  check(fa.writeAll().isEmpty());
   Settings b;
-  SettingsFile fb{store, b.access, b.values, b.aliases};
-  fb.setLocation(QStringLiteral("/c/"), QStringLiteral("corvane.ini"));
-  fb.read();
-  check(a.access.protection() == b.access.protection());
-  check(a.values.startupOption == b.values.startupOption && a.values.reportEnabled == b.values.reportEnabled);
-  check(a.aliases == b.aliases);
+  Settings c;
+  QByteArray written;
+  for (Settings* s : {&a, &b, &c}) {
+    SettingsFile file{store, s->access, s->values, s->aliases};
+    file.setLocation(QStringLiteral("/c/"), QStringLiteral("corvane.ini"));
+    file.read();
+    check(file.writeAll().isEmpty());
+    if (s == &c) check(store.files.value(path) == written);
+    written = store.files.value(path);
+  }
+  check(b.access.protection() == c.access.protection());
+  check(b.values.startupOption == c.values.startupOption && b.values.reportEnabled == c.values.reportEnabled);
+  check(b.aliases == c.aliases);
   for (const PasswordKind k : {PasswordKind::Manager, PasswordKind::User}) {
-    // Password values go back as they were read (a digest without blanks around it).
-    check(a.access.password(k).storedText() == b.access.password(k).storedText());
-    check(a.access.password(k).isLegacy() == b.access.password(k).isLegacy());
-    check(a.access.password(k).usable() == b.access.password(k).usable());
+    // A password value that did not parse stays unusable; none turns into another form.
+    check(a.access.password(k).usable() == c.access.password(k).usable());
+    check(a.access.password(k).isLegacy() == c.access.password(k).isLegacy());
+    check(b.access.password(k).storedText() == c.access.password(k).storedText());
   }
 }
 

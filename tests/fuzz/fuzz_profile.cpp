@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (first.value(section, key) != second.value(section, key)) std::abort();
     }
   }
-  // A value written is read back as written, line breaks aside.
-  second.writeString(QStringLiteral("Fuzz"), QStringLiteral("Key"), QString::fromLatin1(once.left(40)));
+  // A value written is read back as written (its text comes from the file, so it has no line break).
+  second.writeString(QStringLiteral("Fuzz"), QStringLiteral("Key"), decodeWindows1252(once.left(40)));
   const ProfileDocument third = ProfileDocument::parse(second.serialise(), limits);
   if (third.value(QStringLiteral("Fuzz"), QStringLiteral("Key")) !=
       second.value(QStringLiteral("Fuzz"), QStringLiteral("Key")))
