@@ -45,3 +45,7 @@ build_suite build/asan Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 phase_done "build (sanitizers)"
 test_suite build/asan
 phase_done "tests (sanitizers)"
+
+# Last: each fuzz target for a bounded time (FUZZ_SECONDS, 60 s each by default).
+bash scripts/fuzz.sh
+phase_done "fuzzing"

@@ -94,12 +94,24 @@ void AccessControl::setPassword(PasswordKind k, StoredPassword p) {
   (k == PasswordKind::Manager ? manager_ : user_) = std::move(p);
 }
 
-OperatingMode AccessControl::checkEntry(const QString& entry, bool withOverride) const {
+OperatingMode AccessControl::checkEntry(const QString& entry, bool withOverride) {
   // The manager password comes first, so equal passwords give Manager Mode.
-  if (manager_.matches(entry)) return OperatingMode::Manager;
+  if (manager_.matches(entry)) {
+    upgradeLegacy(PasswordKind::Manager, entry);
+    return OperatingMode::Manager;
+  }
   if (withOverride && override_ && override_->matches(entry)) return OperatingMode::Manager;
-  if (user_.matches(entry)) return OperatingMode::User;
+  if (user_.matches(entry)) {
+    upgradeLegacy(PasswordKind::User, entry);
+    return OperatingMode::User;
+  }
   return OperatingMode::None;
+}
+
+void AccessControl::upgradeLegacy(PasswordKind k, const QString& entry) {
+  if (!password(k).isLegacy()) return;
+  setPassword(k, StoredPassword::fromEntry(entry, iterations_));
+  if (hooks_.storePassword) hooks_.storePassword(k);
 }
 
 void AccessControl::refresh() {

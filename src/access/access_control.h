@@ -104,8 +104,9 @@ class AccessControl {
   [[nodiscard]] int iterations() const { return iterations_; }
   void setIterations(int n) { iterations_ = n; }
 
-  // Manager or User as the entry says; None when it matches neither.
-  [[nodiscard]] OperatingMode checkEntry(const QString& entry, bool withOverride) const;
+  // Manager or User as the entry says; None when it matches neither. A legacy password that
+  // the entry matched is replaced by a digest of the entry and stored.
+  OperatingMode checkEntry(const QString& entry, bool withOverride);
 
   // The start-up decision; false when the program must close.
   bool startUp();
@@ -135,6 +136,8 @@ class AccessControl {
   void enableFor(OperatingMode m);
   void disableAll();
   void refresh();
+  // The entry matched password `k`: a legacy value becomes a digest and is stored.
+  void upgradeLegacy(PasswordKind k, const QString& entry);
 
   OperatingMode& mode_;
   Prompts& prompts_;

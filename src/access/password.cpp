@@ -76,11 +76,24 @@ StoredPassword StoredPassword::fromEntry(const QString& entry, int iterations) {
   return p;
 }
 
-StoredPassword StoredPassword::fromStoredText(const QString& text, int iterations) {
+StoredPassword StoredPassword::fromStoredText(const QString& text) {
   if (text.isEmpty()) return {};
-  if (isDigestForm(text)) return digestOnly(text);
-  StoredPassword p = fromEntry(legacyUnscramble(text), iterations);
+  if (isDigestForm(text)) {
+    StoredPassword p = digestOnly(text.trimmed());
+    if (!p.valid_) p.text_ = text;  // never rewritten in another form
+    return p;
+  }
+  StoredPassword p;
+  p.text_ = text;
+  // A legacy value is the 8 rearranged characters; an older writer may have lost trailing blanks.
+  QString body = text;
+  while (body.size() > kPasswordLength && body.endsWith(QLatin1Char(' '))) body.chop(1);
+  if (body.size() > kPasswordLength) {
+    p.valid_ = false;
+    return p;
+  }
   p.legacy_ = true;
+  p.legacyClear_ = legacyUnscramble(body);
   return p;
 }
 
@@ -91,7 +104,9 @@ StoredPassword StoredPassword::digestOnly(const QString& text) {
   return p;
 }
 
-bool StoredPassword::isDigestForm(const QString& text) { return text.startsWith(kScheme + QLatin1Char('$')); }
+bool StoredPassword::isDigestForm(const QString& text) {
+  return text.trimmed().startsWith(kScheme + QLatin1Char('$'));
+}
 
 bool StoredPassword::parse(const QString& text) {
   const QStringList parts = text.split(QLatin1Char('$'));
@@ -111,6 +126,7 @@ bool StoredPassword::parse(const QString& text) {
 
 bool StoredPassword::matches(const QString& entry) const {
   if (!valid_) return false;
+  if (legacy_) return constantTimeEquals(padPassword(entry).toUtf8(), legacyClear_.toUtf8());
   if (digest_.isEmpty()) {
     // The blank password: nothing secret to hide, but compared the same way.
     return constantTimeEquals(padPassword(entry).toUtf8(), QByteArray(kPasswordLength, ' '));

@@ -10,9 +10,11 @@ namespace corvane {
 inline constexpr int kPasswordLength = 8;
 // Work factor of new digests. Stored values carry their own count.
 inline constexpr int kDefaultPasswordIterations = 100'000;
-// Stored counts above the maximum are refused, so that a damaged file cannot stall a check.
+// Stored counts outside this range are refused, so that a hostile or damaged file cannot
+// stall a check: at the maximum one check takes about 0.7 s on a slow workstation, and a
+// prompt may check up to three digests.
 inline constexpr int kMinPasswordIterations = 1;
-inline constexpr int kMaxPasswordIterations = 5'000'000;
+inline constexpr int kMaxPasswordIterations = 200'000;
 
 // Exactly 8 characters: blanks added on the right, or the rest cut.
 QString padPassword(const QString& entry);
@@ -31,18 +33,20 @@ class StoredPassword {
 
   // A new digest with a fresh random salt.
   static StoredPassword fromEntry(const QString& entry, int iterations = kDefaultPasswordIterations);
-  // What a file holds: the digest form; empty (eight blanks); anything else is a legacy value,
-  // undone and turned into a digest at once. A value that claims the digest form but is
-  // damaged matches no entry and is written back as it was.
-  static StoredPassword fromStoredText(const QString& text, int iterations = kDefaultPasswordIterations);
+  // What a file holds: the digest form (blanks around it, which the writer never writes, are
+  // ignored); empty (eight blanks); a legacy value of at most 8 characters, kept as read until
+  // an entry matched it. A value that is none of these (a damaged digest, a text too long to
+  // be a legacy value) matches no entry and is written back exactly as it was.
+  static StoredPassword fromStoredText(const QString& text);
   // Only the digest form; anything else gives a password that matches nothing.
   static StoredPassword digestOnly(const QString& text);
 
   [[nodiscard]] bool matches(const QString& entry) const;
-  // "pbkdf2-sha256$<iterations>$<salt base64>$<digest base64>"
+  // "pbkdf2-sha256$<iterations>$<salt base64>$<digest base64>", or the legacy or unreadable
+  // value exactly as it was read.
   [[nodiscard]] QString storedText() const { return text_; }
-  // The file held the legacy form; its key should be written again.
-  [[nodiscard]] bool cameFromLegacy() const { return legacy_; }
+  // Still the legacy form: once an entry matches it, it is replaced by a digest of that entry.
+  [[nodiscard]] bool isLegacy() const { return legacy_; }
   [[nodiscard]] bool usable() const { return valid_; }
 
   static bool isDigestForm(const QString& text);
@@ -54,6 +58,7 @@ class StoredPassword {
   int iterations_ = 0;
   QByteArray salt_;
   QByteArray digest_;
+  QString legacyClear_;  // the legacy value undone, compared in constant time
   bool valid_ = false;
   bool legacy_ = false;
 };

@@ -5,6 +5,7 @@
 #include "monitor/amp_monitor_state.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -131,6 +132,7 @@ class AmpRegistry {
   LinkFailureFlags linkFailures;
   QString localAddress;
   QString localNetmask;
+  QStringList ownAddresses;  // every local IPv4 address; no amplifier may have one of them
   bool droppedInOtherSubnet = false;
   int activeZoneCount = 0;  // the zone table's entry 19
   int ampsOnCount = 0;      // amplifiers whose ON button shows "on" (the counters' entry 19)

@@ -200,15 +200,19 @@ void Reception::onLooseDatagram(const Datagram& d) {
 void Reception::onLooseTimer() {
   timers_.stop(TimerId::TimerSueltas);
   link_.closeEndpoint(Endpoint::Scan);
-  for (const QString& address : std::as_const(loose_)) {
-    for (int i = 0; i < 3; ++i) {
-      link_.sendMasterSetupTo(address);
-      timers_.hold(1000);
-    }
+  if (loose_.isEmpty()) return;
+  // Every address gets its three master setups a second apart, as one address alone would,
+  // but the addresses share the waits: the thread is held three seconds whatever their count
+  // (one second per address and setup held it 300 s for 100 addresses).
+  for (int round = 0; round < kLooseSetupRounds; ++round) {
+    for (const QString& address : std::as_const(loose_)) link_.sendMasterSetupTo(address);
+    timers_.hold(kLooseSetupWaitMs);
   }
   for (const QString& address : std::as_const(loose_)) {
     for (int i = 0; i < 10; ++i) link_.sendCommandTo(address, Command::Disconnect);
   }
+  // Released: a later release claims only what reports here again.
+  loose_.clear();
 }
 
 }  // namespace corvane

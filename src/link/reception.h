@@ -29,6 +29,8 @@ class ReplySink {
 class Reception {
  public:
   static constexpr int kMaxLoose = 100;
+  static constexpr int kLooseSetupRounds = 3;
+  static constexpr int kLooseSetupWaitMs = 1000;
 
   Reception(AmpRegistry& reg, Link& link, TimerService& timers, DiagnosticTrace& trace, ReplySink& sink);
 
@@ -38,7 +40,8 @@ class Reception {
   void onScanDatagram(const Datagram& d);
   void onLooseDatagram(const Datagram& d);
 
-  // Listens a second for amplifiers still reporting here, then claims and releases them.
+  // Listens a second for amplifiers still reporting here, then claims and releases them and
+  // empties the list.
   void releaseLooseAmplifiers();
   void onLooseTimer();
 

@@ -37,6 +37,14 @@ QString DiskFileStore::replace(const QString& path, const QByteArray& bytes) {
     f.cancelWriting();
     return why;
   }
+  // The save file buffers small contents, and its commit() does not report a failure to
+  // write that buffer out (a full disk): it then renames an empty file over the old one.
+  // Flushing first makes the failure visible while the old file is still in place.
+  if (!f.flush() || f.error() != QFileDevice::NoError) {
+    const QString why = f.errorString();
+    f.cancelWriting();
+    return why.isEmpty() ? QStringLiteral("write failed") : why;
+  }
   if (!f.commit()) return f.errorString().isEmpty() ? QStringLiteral("commit failed") : f.errorString();
   return {};
 }

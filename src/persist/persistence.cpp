@@ -212,6 +212,7 @@ Persistence::Persistence(AppCore& core)
   access_.setHooks(std::move(h));
 
   core.control().hooks().sceneLoading = [this] { return scenes_.sceneLoading(); };
+  core.report().setFailingListener([this](bool failing) { scenes_.setReportFailing(failing); });
 }
 
 void Persistence::readSettings() {

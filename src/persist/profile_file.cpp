@@ -59,6 +59,8 @@ QByteArray encodeWindows1252(const QString& text) {
 
 ProfileDocument ProfileDocument::parse(QByteArrayView bytes, const ProfileLimits& limits) {
   ProfileDocument doc;
+  // A byte-order mark that an editor put in front would otherwise hide the first section.
+  if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF"))) bytes = bytes.sliced(3);
   if (bytes.size() > limits.maxFileBytes) {
     bytes = bytes.first(qsizetype(limits.maxFileBytes));
     doc.truncated_ = true;
@@ -104,10 +106,10 @@ ProfileDocument ProfileDocument::parse(QByteArrayView bytes, const ProfileLimits
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     const QString key = eq < 0 ? QString() : line.left(eq).trimmed();
     if (key.isEmpty()) {
-      current->lines.push_back({QString(), line});
+      current->lines.push_back({QString(), line, lines});
       continue;
     }
-    current->lines.push_back({key, line.mid(eq + 1)});
+    current->lines.push_back({key, line.mid(eq + 1), lines});
   }
   // Built backwards so that the first occurrence of a repeated name is the one found.
   doc.sectionIndex_.clear();
@@ -155,6 +157,13 @@ std::optional<QString> ProfileDocument::value(const QString& section, const QStr
   return s->lines.at(std::size_t(*it)).value;
 }
 
+int ProfileDocument::lineOf(const QString& section, const QString& key) const {
+  const Section* s = findSection(section);
+  if (s == nullptr) return 0;
+  const auto it = s->index.constFind(fold(key));
+  return it == s->index.constEnd() ? 0 : s->lines.at(std::size_t(*it)).number;
+}
+
 QString ProfileDocument::readString(const QString& section, const QString& key,
                                     const QString& fallback) const {
   return value(section, key).value_or(fallback);
@@ -192,7 +201,7 @@ void ProfileDocument::writeString(const QString& section, const QString& key, co
   // After the last line with content, so that blank separator lines stay at the end.
   std::size_t at = s->lines.size();
   while (at > 0 && s->lines.at(at - 1).key.isEmpty() && isBlank(s->lines.at(at - 1).value)) --at;
-  s->lines.insert(s->lines.begin() + std::ptrdiff_t(at), Line{k, v});
+  s->lines.insert(s->lines.begin() + std::ptrdiff_t(at), Line{k, v, 0});
   s->index.insert(fold(k), int(at));
 }
 

@@ -34,6 +34,8 @@ class ProfileDocument {
   static ProfileDocument parse(QByteArrayView bytes, const ProfileLimits& limits = {});
   [[nodiscard]] QByteArray serialise() const;
 
+  // The line of the source (1 = first) that holds the key, 0 when it came from no source line.
+  [[nodiscard]] int lineOf(const QString& section, const QString& key) const;
   // The value as written after '=', or nothing when the section or key is missing.
   [[nodiscard]] std::optional<QString> value(const QString& section, const QString& key) const;
   [[nodiscard]] QString readString(const QString& section, const QString& key, const QString& fallback) const;
@@ -57,8 +59,9 @@ class ProfileDocument {
 
  private:
   struct Line {
-    QString key;    // empty for a raw line
-    QString value;  // the value, or the whole raw line
+    QString key;     // empty for a raw line
+    QString value;   // the value, or the whole raw line
+    int number = 0;  // line of the source, 0 for a line written since
   };
   struct Section {
     QString name;

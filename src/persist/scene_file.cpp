@@ -1,6 +1,8 @@
 // Scene files: the full and short writers and the reader with its defaults and bounds.
 #include "persist/scene_file.h"
 
+#include "link/frames/ipv4.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -33,27 +35,6 @@ int positionAt(const AmpRegistry& reg, int k) {
 }
 
 QString scanAddressOf(const AmpRegistry& reg, int p) { return reg.scanAddresses.at(std::size_t(p - 1)); }
-
-// A unicast IPv4 address in dotted decimal. Anything else in a file (a broadcast or multicast
-// address, a name, garbage) is not sent to.
-bool unicastAddress(const QString& text) {
-  const QStringList parts = text.split(QLatin1Char('.'));
-  if (parts.size() != 4) return false;
-  std::array<int, 4> o{};
-  for (int i = 0; i < 4; ++i) {
-    const QString& part = parts.at(i);
-    if (part.isEmpty() || part.size() > 3) return false;
-    for (const QChar c : part) {
-      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    }
-    o.at(std::size_t(i)) = part.toInt();
-    if (o.at(std::size_t(i)) > 255) return false;
-  }
-  const bool unspecified = o[0] == 0 && o[1] == 0 && o[2] == 0 && o[3] == 0;
-  const bool broadcast = o[0] == 255 && o[1] == 255 && o[2] == 255 && o[3] == 255;
-  const bool multicast = o[0] >= 224 && o[0] <= 239;
-  return !unspecified && !broadcast && !multicast;
-}
 
 void writeHead(ProfileDocument& doc, const SceneExtras& x, bool full) {
   doc.writeString(kLastFile, kName, x.lastFile);
@@ -177,8 +158,28 @@ void writeSceneShort(ProfileDocument& doc, const AmpRegistry& reg, const SceneEx
   writeZoneMuteSolo(doc, reg);
 }
 
+std::optional<QString> amplifierAddress(const QString& text, const LocalAddressRules& local) {
+  const auto a = parseDottedQuad(text);
+  if (!a) return std::nullopt;
+  const quint32 first = *a >> 24;
+  // 0.x (unspecified), 127.x (loopback), 224.x and above (multicast, reserved, broadcast).
+  if (first == 0 || first == 127 || first >= 224) return std::nullopt;
+  const auto mask = parseDottedQuad(local.netmask);
+  for (const QString& own : local.ownAddresses) {
+    const auto o = parseDottedQuad(own);
+    if (!o) continue;
+    if (*o == *a) return std::nullopt;
+    // Network and broadcast addresses of the subnet; a /31 or /32 has neither.
+    if (mask && *mask != 0 && (~*mask) > 1 && (*o & *mask) == (*a & *mask)) {
+      const quint32 host = *a & ~*mask;
+      if (host == 0 || host == ~*mask) return std::nullopt;
+    }
+  }
+  return dottedQuad(*a);
+}
+
 SceneReadResult readScene(const ProfileDocument& doc, AmpRegistry& reg, SceneRestore& restore, SceneExtras& x,
-                          bool readAlias) {
+                          bool readAlias, const LocalAddressRules& local) {
   SceneReadResult result;
   for (int z = 1; z <= kMaxZones; ++z) {
     Zone& zone = reg.zone(z);
@@ -204,8 +205,14 @@ SceneReadResult readScene(const ProfileDocument& doc, AmpRegistry& reg, SceneRes
     const int zone = doc.readInt(kZone, key(v), 0);
     c.zone = AmpRegistry::validZone(zone) ? zone : 0;
 
-    QString address = doc.readString(kIp, key(v), QString(kAddressWidth, QLatin1Char(' ')));
-    if (!unicastAddress(address)) address = QString(kAddressWidth, QLatin1Char(' '));
+    QString address(kAddressWidth, QLatin1Char(' '));
+    if (const auto text = doc.value(kIp, key(v))) {
+      if (const auto taken = amplifierAddress(*text, local)) {
+        address = *taken;
+      } else if (!text->trimmed().isEmpty()) {
+        result.refused.push_back({doc.lineOf(kIp, key(v)), text->trimmed()});
+      }
+    }
     reg.scanAddresses.at(std::size_t(v - 1)) = address;
     a.ipAddress = address;
     const int mains = doc.readInt(kMains, key(v), 2);

@@ -8,9 +8,11 @@
 #include "report/event_report.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -108,16 +110,37 @@ void writeSceneFull(ProfileDocument& doc, const AmpRegistry& reg, const SceneExt
 // The short form (File > Save...): identities, zones, faders, mutes and solos, power state.
 void writeSceneShort(ProfileDocument& doc, const AmpRegistry& reg, const SceneExtras& extras);
 
+// What an amplifier address in a file may not be besides a unicast address: the
+// workstation's own addresses and the network and broadcast addresses of its subnet.
+struct LocalAddressRules {
+  QStringList ownAddresses;
+  QString netmask;
+};
+
+// An "IP's" value that a load did not take, with the file line that held it.
+struct RefusedAddress {
+  int line = 0;
+  QString text;
+  bool operator==(const RefusedAddress&) const = default;
+};
+
 struct SceneReadResult {
   int total = 0;
   std::optional<QString> alias;  // when asked for and present
+  std::vector<RefusedAddress> refused;
 };
+
+// The address as the registry holds it ("010.077.001.001" becomes "10.77.1.1"), or nothing
+// when it is not a unicast address an amplifier can have: unspecified, broadcast, multicast or
+// reserved, loopback, one of the workstation's own, or the network or broadcast address of
+// the workstation's subnet.
+std::optional<QString> amplifierAddress(const QString& text, const LocalAddressRules& local);
 
 // Reads zones, the alias (when `readAlias`), the count and the amplifier entries into the
 // registry, values to restore into `restore`, and the meter and report settings: the meter
 // values become pending in `restore`, the report options are taken into `extras`. Missing or
 // unreadable values keep the defaults; counts, zones and positions are held to the tables.
 SceneReadResult readScene(const ProfileDocument& doc, AmpRegistry& reg, SceneRestore& restore,
-                          SceneExtras& extras, bool readAlias);
+                          SceneExtras& extras, bool readAlias, const LocalAddressRules& local = {});
 
 }  // namespace corvane

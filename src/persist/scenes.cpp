@@ -181,8 +181,16 @@ void SceneManager::loadAction(Source source, int slot) {
   restore_ = SceneRestore{};
   const ProfileDocument doc = loadProfile(store_, path);
   const bool readAlias = source == Source::Slot && slot >= 0 && slot <= 5;
-  const SceneReadResult read = readScene(doc, reg_, restore_, x, readAlias);
+  LocalAddressRules local{reg_.ownAddresses, reg_.localNetmask};
+  if (!local.ownAddresses.contains(reg_.localAddress)) local.ownAddresses.append(reg_.localAddress);
+  const SceneReadResult read = readScene(doc, reg_, restore_, x, readAlias, local);
   if (read.alias) aliases_.at(std::size_t(slot)) = *read.alias;
+  if (!read.refused.empty()) {
+    QString text = kAddressesRefused.arg(QFileInfo(path).fileName());
+    for (const RefusedAddress& r : read.refused)
+      text += QStringLiteral("\nline %1: %2").arg(r.line).arg(r.text.left(40));
+    prompts_.showMessage(text);
+  }
   host_->setReportOptions(x.report);
 
   // 7. The amplifiers are claimed three times, a second apart, unless blocks exist already.
@@ -351,6 +359,7 @@ void SceneManager::refreshCaptions(const QString& text) {
   } else if (presetSlot_ == kDialogSlot) {
     s.sceneText = text;
   }
+  s.third = reportFailing_ ? StatusBarLook::kReportFailing : QString();
   status_ = s;
   for (int n = 1; n <= 5; ++n) {
     const QString& alias = aliases_.at(std::size_t(n));
@@ -359,6 +368,11 @@ void SceneManager::refreshCaptions(const QString& text) {
     captions_.at(std::size_t(n)) = caption;
     hints_.at(std::size_t(n)) = caption;
   }
+}
+
+void SceneManager::setReportFailing(bool failing) {
+  reportFailing_ = failing;
+  status_.third = failing ? StatusBarLook::kReportFailing : QString();
 }
 
 QString SceneManager::presetCaption(int n) const {

@@ -22,6 +22,10 @@ namespace corvane {
 
 namespace scenetexts {
 inline const QString kFileMissing = QStringLiteral("The file does not exist");
+// Followed by one line per refused "IP's" value: "line 42: 10.77.255.255".
+inline const QString kAddressesRefused = QStringLiteral(
+    "These amplifier addresses of %1 were refused and are not contacted "
+    "(a broadcast, network, loopback or own address, or not an address):");
 inline const QString kCannotSave = QStringLiteral("It's impossible to save the file");
 inline const QString kUpdating = QStringLiteral("Updating amplifiers data ....");
 inline const QString kScenesFolder = QStringLiteral("Scenes");
@@ -103,8 +107,10 @@ class SceneHost {
 struct StatusBarLook {
   QString modeText;   // centred
   QString sceneText;  // centred
-  QString third;      // empty, left-aligned
+  QString third;      // left-aligned: empty, or the report failure mark below
   bool operator==(const StatusBarLook&) const = default;
+  // Shown in the third panel while writing the report fails, until a line is written again.
+  static inline const QString kReportFailing = QStringLiteral("Report failing");
 };
 
 // The "Save Presets" dialog as data: "OK" stores the name as the chosen slot's alias and
@@ -177,6 +183,8 @@ class SceneManager {
   // Caption refresh after every load and mode change.
   void refreshCaptions(const QString& text);
   [[nodiscard]] const StatusBarLook& statusBar() const { return status_; }
+  // The report failure mark of the status bar.
+  void setReportFailing(bool failing);
   [[nodiscard]] QString presetCaption(int n) const;  // menu entry of preset n = 1..5
   [[nodiscard]] QString presetHint(int n) const;     // tool button hint
 
@@ -240,6 +248,7 @@ class SceneManager {
   bool sceneLoading_ = false;
   SceneRestore restore_;
   StatusBarLook status_;
+  bool reportFailing_ = false;
   std::array<QString, 6> captions_;
   std::array<QString, 6> hints_;
 };

@@ -20,16 +20,14 @@ void SettingsFile::read() {
   path_ = folder_ + fileName_;
   const ProfileDocument doc = loadProfile(store_, path_);
 
-  bool legacySeen = false;
+  // A legacy value stays as read until an entry matches it (the access control then stores
+  // the digest of that entry), so a file is never changed on a guess.
   for (const auto& [kind, section] :
        {std::pair{PasswordKind::Manager, kManager}, std::pair{PasswordKind::User, kUser}}) {
-    StoredPassword p =
-        StoredPassword::fromStoredText(doc.readString(section, kValue, QString()), access_.iterations());
-    legacySeen = legacySeen || p.cameFromLegacy();
-    access_.setPassword(kind, std::move(p));
+    access_.setPassword(kind, StoredPassword::fromStoredText(doc.readString(section, kValue, QString())));
   }
   if (const auto o = doc.value(kInstallation, kOverride); o && StoredPassword::isDigestForm(*o)) {
-    StoredPassword p = StoredPassword::digestOnly(*o);
+    StoredPassword p = StoredPassword::digestOnly(o->trimmed());
     if (p.usable()) access_.setOverride(std::move(p));
   }
 
@@ -44,14 +42,6 @@ void SettingsFile::read() {
   for (int n = 1; n <= 5; ++n) {
     QString& alias = aliases_.at(std::size_t(n));
     alias = doc.readString(kAlias, QString::number(n), alias);
-  }
-
-  // A password kept in the clear by an older version leaves the disk at once.
-  if (legacySeen) {
-    save([this](ProfileDocument& d) {
-      d.writeString(kManager, kValue, access_.password(PasswordKind::Manager).storedText());
-      d.writeString(kUser, kValue, access_.password(PasswordKind::User).storedText());
-    });
   }
 }
 

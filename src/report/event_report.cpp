@@ -1,7 +1,9 @@
 // The event report: line building, the day's file, options, clip tick and view text.
 #include "report/event_report.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -17,6 +19,16 @@ bool isLoadEvent(const QString& t) {
 }
 
 int clampSpin(int v) { return std::clamp(v, 1, 99); }
+
+// Names and identifiers come from amplifiers and files: a line break or another control
+// character in them must not forge or glue report lines.
+QString withoutControls(QString s) {
+  for (QChar& c : s) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = QLatin1Char(' ');
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -61,27 +73,42 @@ QString EventReport::eventText(int position, int channel, const QString& text) c
 
 void EventReport::reportEvent(int position, int channel, const QString& text) {
   if (!enabled_) return;
-  const QString event = eventText(position, channel, text).left(kMaxEventText);
-
-  QFile file(filePath_);
-  if (filePath_.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    prompts_.showMessage(report_text::WriteFailure);
-    return;
-  }
-  if (event.isEmpty()) return;
+  const QString event = withoutControls(eventText(position, channel, text).left(kMaxEventText));
   const QString line =
       QLatin1Char('[') + clock_().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("]: ") + event;
-  const QByteArray bytes = line.toUtf8() + "\r\n";
-  const bool written = file.write(bytes) == bytes.size() && file.flush();
-  file.close();
-  if (!written || file.error() != QFileDevice::NoError) {
-    prompts_.showMessage(report_text::WriteFailure);
-    return;
-  }
+  const bool written = appendLine(event.isEmpty() ? QString() : line);
+  if (!written) setFailing(true);
+  if (!written || event.isEmpty()) return;
+  setFailing(false);
   if (reg_.viewSelector == 2 && text != report_text::StartBanner && !closing_) {
     view_.append(line);
     if (viewListener_) viewListener_();
   }
+}
+
+bool EventReport::appendLine(const QString& line) {
+  if (filePath_.isEmpty()) return false;
+  QFile file(filePath_);
+  const auto open = [&file] { return file.open(QIODevice::ReadWrite | QIODevice::Append); };
+  // The folder is created when missing, as the presets' folder is.
+  if (!open() && !(QDir().mkpath(QFileInfo(filePath_).absolutePath()) && open())) return false;
+  if (line.isEmpty()) return true;  // dropped event: the file was still opened
+  QByteArray bytes = line.toUtf8() + "\r\n";
+  // A line cut short by an earlier failure (a full disk) is ended first, so that this one
+  // starts on a line of its own.
+  if (const qint64 size = file.size(); size > 0 && file.seek(size - 1) && file.read(1) != "\n")
+    bytes.prepend("\r\n");
+  const bool written = file.write(bytes) == bytes.size() && file.flush();
+  file.close();
+  return written && file.error() == QFileDevice::NoError;
+}
+
+void EventReport::setFailing(bool failing) {
+  if (failing == failing_) return;
+  failing_ = failing;
+  // Once per failing spell: a message box per event would bury the operator during a show.
+  if (failing) prompts_.showMessage(report_text::WriteFailure);
+  if (failingListener_) failingListener_(failing);
 }
 
 void EventReport::toggleEnabled() {

@@ -135,11 +135,19 @@ class EventReport {
   // Set while the program closes: lines still go to the file, not to the view.
   void setClosing(bool closing) { closing_ = closing; }
 
+  // Writing the report failed and has not succeeded since. The failure message is shown once
+  // when this begins; the listener hears every change, so that the status bar can mark it.
+  [[nodiscard]] bool failing() const { return failing_; }
+  void setFailingListener(std::function<void(bool)> f) { failingListener_ = std::move(f); }
+
  private:
   [[nodiscard]] QString prefix(int position, int channel) const;
   // The event text of a line, or an empty text when the event is dropped.
   [[nodiscard]] QString eventText(int position, int channel, const QString& text) const;
   void applyClipTimer();
+  // Appends one line; false when the file could not be opened or written.
+  bool appendLine(const QString& line);
+  void setFailing(bool failing);
 
   AmpRegistry& reg_;
   TimerService& timers_;
@@ -152,6 +160,8 @@ class EventReport {
   QStringList view_;
   bool scrollToEnd_ = false;
   std::function<void()> viewListener_;
+  bool failing_ = false;
+  std::function<void(bool)> failingListener_;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 #include "ui/corvane_app.h"
 
 #include "core/app_core.h"
+#include "core/instance_lock.h"
 #include "link/net/local_network.h"
 #include "link/net/qt_timer_service.h"
 #include "core/startup.h"
@@ -38,6 +39,14 @@ class CloseQuery final : public QObject {
 int runCorvane(const ProgramStart& start) {
   QApplication::setApplicationName(startup_text::ApplicationTitle);
 
+  // A second instance would claim the same amplifiers: refused before anything is sent.
+  InstanceLock instance(programFolder(start.executablePath),
+                        settingsFileName(start.executablePath));
+  if (!instance.acquire()) {
+    MessagePrompts().showMessage(instance.refusal());
+    return 1;
+  }
+
   const auto net = selectLocalNetwork(systemAdapters());
   QtUdpLink udp;
   QtTimerService timers;
@@ -45,6 +54,7 @@ int runCorvane(const ProgramStart& start) {
   AppCore core(udp, timers, prompts, {start.executablePath, net.address, net.netmask});
   // Set before access control, which may close the program at once.
   core.setTerminate(start.terminate);
+  core.registry().ownAddresses = net.addresses;
 
   QMainWindow window;
   window.setObjectName(QStringLiteral("FPrincipal_Corvane"));

@@ -56,12 +56,12 @@ TEST(Password, DefaultWorkFactorIsUsedAndKept) {
 }
 
 TEST(Password, EmptyMeansEightBlanks) {
-  const StoredPassword p = StoredPassword::fromStoredText("", kFast);
+  const StoredPassword p = StoredPassword::fromStoredText("");
   EXPECT_TRUE(p.matches(""));
   EXPECT_TRUE(p.matches("        "));
   EXPECT_FALSE(p.matches("x"));
   EXPECT_EQ(p.storedText(), "");
-  EXPECT_FALSE(p.cameFromLegacy());
+  EXPECT_FALSE(p.isLegacy());
   EXPECT_TRUE(StoredPassword().matches(""));
 }
 
@@ -84,13 +84,30 @@ TEST(Password, LegacyValuesOfEightAndFiveCharacters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored.toStdString());
-    const StoredPassword p = StoredPassword::fromStoredText(c.stored, kFast);
-    EXPECT_TRUE(p.cameFromLegacy());
+    const StoredPassword p = StoredPassword::fromStoredText(c.stored);
+    EXPECT_TRUE(p.isLegacy());
     EXPECT_TRUE(p.matches(c.password));
     EXPECT_FALSE(p.matches(c.stored));
-    EXPECT_TRUE(StoredPassword::isDigestForm(p.storedText()));
-    EXPECT_TRUE(StoredPassword::digestOnly(p.storedText()).matches(c.password));
+    EXPECT_EQ(p.storedText(), c.stored);  // kept as read until a match converts it
   }
+}
+
+// A work factor beyond the bound is a hostile or damaged file: at 5,000,000 one check took
+// 18 s, and a prompt may check three digests. Within the bound one check stays under a second.
+TEST(Password, TheWorkFactorAFileMaySetIsBounded) {
+  const QString base = StoredPassword::fromEntry("x", kMaxPasswordIterations).storedText();
+  const QStringList parts = base.split('$');
+  ASSERT_EQ(parts.size(), 4);
+  EXPECT_EQ(parts[1].toInt(), kMaxPasswordIterations);
+  EXPECT_TRUE(StoredPassword::fromStoredText(base).matches("x"));
+  for (const int n : {kMaxPasswordIterations + 1, 5'000'000}) {
+    const QString hostile = QStringList{parts[0], QString::number(n), parts[2], parts[3]}.join('$');
+    const StoredPassword p = StoredPassword::fromStoredText(hostile);
+    EXPECT_FALSE(p.usable()) << n;
+    EXPECT_EQ(p.storedText(), hostile);
+  }
+  EXPECT_LE(kMaxPasswordIterations, 200'000);
+  EXPECT_GE(kMaxPasswordIterations, kDefaultPasswordIterations);
 }
 
 TEST(Password, DamagedDigestMatchesNothingAndIsKept) {
@@ -111,14 +128,14 @@ TEST(Password, DamagedDigestMatchesNothingAndIsKept) {
   };
   for (const QString& text : damaged) {
     SCOPED_TRACE(text.toStdString());
-    const StoredPassword p = StoredPassword::fromStoredText(text, kFast);
+    const StoredPassword p = StoredPassword::fromStoredText(text);
     EXPECT_FALSE(p.usable());
     EXPECT_FALSE(p.matches(""));
     EXPECT_FALSE(p.matches(text));
     EXPECT_EQ(p.storedText(), text);
-    EXPECT_FALSE(p.cameFromLegacy());
+    EXPECT_FALSE(p.isLegacy());
   }
-  EXPECT_TRUE(StoredPassword::fromStoredText(good, kFast).matches("        "));
+  EXPECT_TRUE(StoredPassword::fromStoredText(good).matches("        "));
 }
 
 TEST(Password, ConstantTimeEquals) {

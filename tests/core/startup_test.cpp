@@ -35,6 +35,8 @@ TEST(Startup, LocalNetworkSelection) {
   const LocalNetwork n = selectLocalNetwork(adapters);
   EXPECT_EQ(n.address, "192.168.1.10");  // first local address
   EXPECT_EQ(n.netmask, "255.255.0.0");   // mask of the last adapter listed
+  // Every own address, which no amplifier address in a scene may name.
+  EXPECT_EQ(n.addresses, (QStringList{"192.168.1.10", "192.168.1.11", "10.77.0.1"}));
   EXPECT_EQ(selectLocalNetwork({}).address, "");
 }
 

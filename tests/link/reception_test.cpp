@@ -235,18 +235,47 @@ TEST_F(ReceptionTest, LooseAmplifiersAreClaimedThreeTimesThenReleased) {
   clock.advance(1000);
   EXPECT_FALSE(clock.isActive(TimerId::TimerSueltas));
 
-  // Per address: three master setups, one second apart; then ten Disconnects each.
-  std::vector<qint64> setupTimes;
-  for (const auto& s : link.sent) {
-    if (s.data == "L") setupTimes.push_back(s.atMs - start);
+  // Per address: three master setups, one second apart; the addresses share the waits. Then
+  // ten Disconnects each.
+  for (const QString address : {"10.77.5.1", "10.77.5.2"}) {
+    std::vector<qint64> setupTimes;
+    for (const auto& s : link.sentTo(address)) {
+      if (s.data == "L") setupTimes.push_back(s.atMs - start);
+    }
+    EXPECT_EQ(setupTimes, (std::vector<qint64>{1000, 2000, 3000})) << address.toStdString();
+    EXPECT_EQ(link.countSent(address, hex("AD 0C DA")), 10);
   }
-  EXPECT_EQ(setupTimes, (std::vector<qint64>{1000, 2000, 3000, 4000, 5000, 6000}));
   EXPECT_EQ(link.sentTo("10.77.5.1").at(0).destPort, 65535);
-  EXPECT_EQ(link.countSent("10.77.5.1", hex("AD 0C DA")), 10);
-  EXPECT_EQ(link.countSent("10.77.5.2", hex("AD 0C DA")), 10);
   // The Disconnects come after every master setup.
   EXPECT_EQ(link.sent.back().data, hex("AD 0C DA"));
   EXPECT_EQ(link.sent.at(24 - 1).data, QByteArray("E"));
+  EXPECT_EQ(link.sent.at(24).data, hex("AD 0C DA"));
+  // Released amplifiers leave the list.
+  EXPECT_TRUE(reception.looseList().isEmpty());
+}
+
+// A hundred loose senders: one release round holds the thread three seconds, not 300, and the
+// next release (a scan, a preset load) claims nobody again unless they still report.
+TEST_F(ReceptionTest, ALooseReleaseHoldsThreeSecondsAndEmptiesTheList) {
+  reception.releaseLooseAmplifiers();
+  for (int i = 0; i < 100; ++i) link.inject(Endpoint::Loose, QStringLiteral("10.77.9.%1").arg(i), "x");
+  const qint64 start = clock.nowMs();
+  clock.advance(1000);
+  EXPECT_EQ(clock.nowMs() - start, 1000 + 3 * 1000);
+  EXPECT_EQ(link.countSent("10.77.9.99", QByteArray("L")), 3);
+  EXPECT_EQ(link.countSent("10.77.9.0", hex("AD 0C DA")), 10);
+
+  link.clearRecords();
+  reception.releaseLooseAmplifiers();
+  const qint64 again = clock.nowMs();
+  clock.advance(1000);
+  EXPECT_EQ(clock.nowMs() - again, 1000);
+  EXPECT_TRUE(link.sent.empty());
+
+  reception.releaseLooseAmplifiers();
+  link.inject(Endpoint::Loose, "10.77.9.7", "x");  // still reporting here
+  clock.advance(1000);
+  EXPECT_EQ(link.countSent("10.77.9.7", QByteArray("L")), 3);
 }
 
 TEST_F(ReceptionTest, LooseListHoldsAtMostOneHundred) {

@@ -237,13 +237,17 @@ TEST(Fuzz, SettingsReaderTakesAnyFile) {
     SettingsFile file(store, access, settings, aliases);
     file.setLocation("/corvane/", "corvane.ini");
     store.files.insert("/corvane/corvane.ini", i % 3 == 0 ? m.randomLines(60) : m.mutate(base));
+    const QString read = loadProfile(store, "/corvane/corvane.ini")
+                             .readString(settingskeys::kManager, settingskeys::kValue, "");
     file.read();
     // Whatever was read, checking an entry and writing everything back works.
     EXPECT_NE(access.checkEntry("x", true), OperatingMode::Locked);
     EXPECT_EQ(file.writeAll(), "");
     const ProfileDocument written = loadProfile(store, "/corvane/corvane.ini");
     const QString manager = written.readString(settingskeys::kManager, settingskeys::kValue, "");
-    ASSERT_TRUE(manager.isEmpty() || StoredPassword::isDigestForm(manager)) << manager.toStdString();
+    // A password value goes back as it was read: only a digest loses the blanks around it.
+    ASSERT_TRUE(manager == read || (StoredPassword::isDigestForm(read) && manager == read.trimmed()))
+        << manager.toStdString();
   }
 }
 

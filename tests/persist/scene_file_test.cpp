@@ -449,31 +449,70 @@ TEST(SceneFile, MissingValuesTakeTheirDefaults) {
   EXPECT_EQ(l.reg.amp(1).monitor.model, 6);
 }
 
-TEST(SceneFile, OnlyUnicastAddressesAreTaken) {
-  const std::pair<const char*, bool> cases[] = {
-      {"10.77.1.1", true},
-      {"192.168.0.255", true},
-      {"010.077.001.001", true},  // kept as spelled
-      {"255.255.255.255", false},
-      {"0.0.0.0", false},
-      {"224.0.0.1", false},
-      {"239.1.2.3", false},
-      {"10.77.1", false},
-      {"10.77.1.256", false},
-      {"10.77.1.1 ", false},
-      {"-1.2.3.4", false},
-      {"amp.local", false},
-      {"1.2.3.4.5", false},
-      {"", false},
+// The workstation 10.77.0.1/16, also reachable as 192.168.5.9.
+const LocalAddressRules kWorkstation{{"10.77.0.1", "192.168.5.9"}, "255.255.0.0"};
+
+TEST(SceneFile, OnlyAmplifierAddressesAreTakenInTheirDecimalForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"10.77.1.1", "10.77.1.1"},
+      {"192.168.0.255", "192.168.0.255"},  // another subnet: an ordinary host there
+      {"010.077.001.001", "10.77.1.1"},    // decimal, never octal
+      {"10.77.1.1 ", "10.77.1.1"},
+      {"10.77.255.255", nullptr},  // the broadcast address of the workstation's subnet
+      {"10.77.0.0", nullptr},      // its network address
+      {"192.168.255.255", nullptr},
+      {"10.77.0.1", nullptr},  // the workstation itself
+      {"192.168.5.9", nullptr},
+      {"127.0.0.1", nullptr},
+      {"127.1.2.3", nullptr},
+      {"255.255.255.255", nullptr},
+      {"0.0.0.0", nullptr},
+      {"0.1.2.3", nullptr},
+      {"224.0.0.1", nullptr},
+      {"239.1.2.3", nullptr},
+      {"240.0.0.1", nullptr},
+      {"10.77.1", nullptr},
+      {"10.77.1.256", nullptr},
+      {"10.77.1.0001", nullptr},
+      {"-1.2.3.4", nullptr},
+      {"+1.2.3.4", nullptr},
+      {"1.2.3.4.", nullptr},
+      {"1..3.4", nullptr},
+      {"0x0a.1.1.1", nullptr},
+      {"amp.local", nullptr},
+      {"1.2.3.4.5", nullptr},
+      {"", nullptr},
   };
-  for (const auto& [text, kept] : cases) {
+  for (const auto& [text, taken] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(amplifierAddress(text, kWorkstation), taken ? std::optional<QString>(taken) : std::nullopt);
     ProfileDocument d;
     d.writeString(kCount, kTotal, "1");
     d.writeString(kIp, "1", text);
-    const Loaded l = load(d);
-    EXPECT_EQ(l.reg.amp(1).ipAddress, kept ? QString(text) : QString(15, ' ')) << text;
+    Loaded l;
+    l.reg.resetForRebuild();
+    l.result = readScene(d, l.reg, l.restore, l.extras, false, kWorkstation);
+    EXPECT_EQ(l.reg.amp(1).ipAddress, taken ? QString(taken) : QString(15, ' '));
     EXPECT_EQ(l.reg.scanAddresses.at(0), l.reg.amp(1).ipAddress);
   }
+}
+
+TEST(SceneFile, RefusedAddressesNameTheirLine) {
+  const QByteArray file =
+      "[NUM_DE_ETAPAS]\r\n"     // 1
+      "Total=4\r\n"             // 2
+      "[IP's]\r\n"              // 3
+      "1=10.77.1.1\r\n"         // 4
+      "2=10.77.255.255\r\n"     // 5
+      "; a comment\r\n"         // 6
+      "3=127.0.0.1\r\n"         // 7
+      "4=               \r\n";  // 8: blank, the default: nothing to refuse
+  Loaded l;
+  l.reg.resetForRebuild();
+  l.result = readScene(ProfileDocument::parse(file), l.reg, l.restore, l.extras, false, kWorkstation);
+  EXPECT_EQ(l.result.refused, (std::vector<RefusedAddress>{{5, "10.77.255.255"}, {7, "127.0.0.1"}}));
+  EXPECT_EQ(l.reg.amp(1).ipAddress, "10.77.1.1");
+  EXPECT_EQ(l.reg.amp(2).ipAddress, QString(15, ' '));
 }
 
 TEST(SceneFile, TotalMissingKeepsTheCountHeldNow) {

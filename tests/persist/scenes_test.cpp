@@ -196,6 +196,41 @@ TEST_F(ScenesTest, LoadingAMissingPresetChangesNothing) {
   EXPECT_EQ(scenes.lastScenePath(), scenes.slotPath(3));
 }
 
+// A scene naming the subnet's broadcast address once claimed, renamed and unmuted every
+// amplifier of the segment. Such an address is refused, with its file line, and never sent to.
+TEST_F(ScenesTest, ABroadcastOrOwnAddressInASceneIsRefusedWithItsLine) {
+  reg.localNetmask = "255.255.0.0";
+  ASSERT_TRUE(QDir().mkpath(folder + "Presets"));
+  ASSERT_TRUE(
+      test::writeBytes(scenes.slotPath(3),
+                       "[NUM_DE_ETAPAS]\r\nTotal=3\r\n[IP's]\r\n1=010.077.001.001\r\n"
+                       "2=10.77.255.255\r\n3=10.77.0.1\r\n[UBICACION ETAPA]\r\n1=1\r\n2=1\r\n3=1\r\n"));
+  scenes.loadQuickPreset(3);
+  ASSERT_EQ(prompts.messages.size(), 1);
+  EXPECT_TRUE(prompts.messages[0].startsWith("These amplifier addresses of S3.SCN were refused"))
+      << prompts.messages[0].toStdString();
+  EXPECT_TRUE(prompts.messages[0].endsWith("\nline 5: 10.77.255.255\nline 6: 10.77.0.1"))
+      << prompts.messages[0].toStdString();
+  EXPECT_EQ(reg.amp(1).ipAddress, "10.77.1.1");
+  EXPECT_GT(sentTo("10.77.1.1", "L"), 0);
+  for (const auto& s : link.sent) {
+    EXPECT_NE(s.dest, "10.77.255.255");
+    EXPECT_NE(s.dest, "10.77.0.1");
+    EXPECT_NE(s.dest, "8.63.1.1");
+  }
+}
+
+TEST_F(ScenesTest, TheStatusBarMarksAFailingReport) {
+  scenes.refreshCaptions(" ");
+  EXPECT_EQ(scenes.statusBar().third, "");
+  scenes.setReportFailing(true);
+  EXPECT_EQ(scenes.statusBar().third, "Report failing");
+  scenes.refreshCaptions(" ");  // a caption refresh keeps the mark
+  EXPECT_EQ(scenes.statusBar().third, "Report failing");
+  scenes.setReportFailing(false);
+  EXPECT_EQ(scenes.statusBar().third, "");
+}
+
 TEST_F(ScenesTest, QuickPresetLoadClaimsTellsAndRestores) {
   host.meter.meterMode = 5;
   savePreset(2, 2, "Stage");

@@ -119,24 +119,75 @@ TEST_F(SettingsTest, ReadsOnceWithTheHeldValuesAsDefaults) {
   EXPECT_EQ(settings.startupOption, 7);
 }
 
-TEST_F(SettingsTest, LegacyPasswordsOfEightAndFiveCharactersLeaveTheDisk) {
+// A legacy value stays on disk as it was until an entry matched it: a wrong guess of the old
+// rearrangement must not turn it into the digest of a password nobody knows.
+TEST_F(SettingsTest, LegacyPasswordsAreConvertedOnlyAfterAMatch) {
   const QString manager = legacyScramble("Boss1234");
   ASSERT_TRUE(writeBytes(path(), "[Usuario1]\r\nValor=" + manager.toLatin1() +
                                      "\r\n[Usuario3]\r\nValor=ABCDE\r\n"
                                      "[Act]\r\nValor=1\r\n[Other]\r\nkeep=this\r\n"));
+  const QByteArray before = fileBytes(path());
+  access.setHooks({.storePassword = [this](PasswordKind k) { EXPECT_EQ(file.writePassword(k), ""); }});
   file.read();
-  EXPECT_TRUE(access.password(PasswordKind::Manager).matches("Boss1234"));
+  EXPECT_EQ(fileBytes(path()), before);  // reading changes nothing
+  EXPECT_EQ(file.writeAll(), "");        // nor does the write at exit
+  EXPECT_EQ(onDisk().readString(kManager, kValue, ""), manager);
+  EXPECT_EQ(onDisk().readString(kUser, kValue, ""), "ABCDE");
+
+  // A wrong entry converts nothing.
+  EXPECT_EQ(access.checkEntry("guess", true), OperatingMode::None);
+  EXPECT_EQ(onDisk().readString(kManager, kValue, ""), manager);
+
+  // The matching entry: that password, and only that one, becomes a digest on disk.
+  EXPECT_EQ(access.checkEntry("Boss1234", true), OperatingMode::Manager);
+  const QString stored = onDisk().readString(kManager, kValue, "");
+  EXPECT_TRUE(StoredPassword::isDigestForm(stored)) << stored;
+  EXPECT_TRUE(StoredPassword::digestOnly(stored).matches("Boss1234"));
+  EXPECT_FALSE(fileBytes(path()).contains(manager.toLatin1()));
+  EXPECT_EQ(onDisk().readString(kUser, kValue, ""), "ABCDE");
+  EXPECT_EQ(onDisk().readString("Other", "keep", ""), "this");
   EXPECT_TRUE(access.password(PasswordKind::User).matches("C A EB D"));
-  // The clear values are replaced by digests at once; everything else stays.
-  const QByteArray bytes = fileBytes(path());
-  EXPECT_FALSE(bytes.contains(manager.toLatin1()));
-  EXPECT_FALSE(bytes.contains("ABCDE"));
-  const ProfileDocument d = onDisk();
-  EXPECT_TRUE(StoredPassword::isDigestForm(d.readString(kManager, kValue, "")));
-  EXPECT_TRUE(StoredPassword::isDigestForm(d.readString(kUser, kValue, "")));
-  EXPECT_EQ(d.readString("Other", "keep", ""), "this");
-  EXPECT_EQ(d.readString(kProtection, kValue, ""), "1");
-  EXPECT_TRUE(StoredPassword::digestOnly(d.readString(kManager, kValue, "")).matches("Boss1234"));
+}
+
+// A byte-order mark put in front by an editor hid "[Usuario1]": the manager password fell back
+// to blanks, so an empty entry gave Manager Mode.
+TEST_F(SettingsTest, AByteOrderMarkIsDroppedAndTheFirstSectionRead) {
+  const QString digest = StoredPassword::fromEntry("boss", 1).storedText();
+  ASSERT_TRUE(writeBytes(
+      path(), "\xEF\xBB\xBF[Usuario1]\r\nValor=" + digest.toLatin1() + "\r\n[Act]\r\nValor=1\r\n"));
+  file.read();
+  EXPECT_FALSE(access.password(PasswordKind::Manager).matches(""));
+  EXPECT_TRUE(access.password(PasswordKind::Manager).matches("boss"));
+  EXPECT_TRUE(access.protection());
+  EXPECT_EQ(file.writeAll(), "");
+  EXPECT_FALSE(fileBytes(path()).startsWith("\xEF\xBB\xBF"));
+  EXPECT_EQ(onDisk().sectionNames().value(0), kManager);
+}
+
+// "Valor= <digest>" (an editor's blank) was taken for a legacy value: the password became a
+// fixed string anyone could derive and the digest was overwritten at start.
+TEST_F(SettingsTest, DigestsAreKnownByTheirFormAndUnreadableValuesAreNeverRewritten) {
+  const QString digest = StoredPassword::fromEntry("boss", 1).storedText();
+  const QString damaged = QStringLiteral("pbkdf2-sha256$1$!!$AAAA");
+  const QString tooLong = QStringLiteral("not a password value");
+  ASSERT_TRUE(writeBytes(path(), "[Usuario1]\r\nValor= " + digest.toLatin1() + "\t\r\n[Usuario3]\r\nValor=" +
+                                     damaged.toLatin1() + "\r\n[Act]\r\nValor=1\r\n"));
+  file.read();
+  EXPECT_TRUE(access.password(PasswordKind::Manager).matches("boss"));
+  EXPECT_FALSE(access.password(PasswordKind::Manager).matches(legacyUnscramble(" " + digest)));
+  EXPECT_FALSE(access.password(PasswordKind::Manager).isLegacy());
+  EXPECT_FALSE(access.password(PasswordKind::User).usable());
+  EXPECT_EQ(file.writeAll(), "");
+  EXPECT_EQ(onDisk().readString(kManager, kValue, ""), digest);
+  EXPECT_EQ(onDisk().readString(kUser, kValue, ""), damaged);
+
+  ASSERT_TRUE(writeBytes(path(), "[Usuario3]\r\nValor=" + tooLong.toLatin1() + "\r\n"));
+  SettingsFile second{store, access, settings, aliases};
+  second.setLocation(folder, "corvane.ini");
+  second.read();
+  EXPECT_FALSE(access.password(PasswordKind::User).matches(legacyUnscramble(tooLong)));
+  EXPECT_EQ(second.writeAll(), "");
+  EXPECT_EQ(onDisk().readString(kUser, kValue, ""), tooLong);
 }
 
 TEST_F(SettingsTest, APasswordChangeWritesOnlyItsKey) {

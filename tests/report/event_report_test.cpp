@@ -127,17 +127,69 @@ TEST_F(ReportTest, NothingWhileDisabled) {
   EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
-TEST_F(ReportTest, FailureIsShownForEachCallAndTheRunGoesOn) {
+TEST_F(ReportTest, AMissingReportsFolderIsCreated) {
   QDir(dir.path() + "/Reports").removeRecursively();
   report.reportEvent(3, 1, report_text::Temp);
+  EXPECT_TRUE(prompts.messages.isEmpty());
+  EXPECT_EQ(file(), "[14:05:09]: {Group} Stage - {Amp} AMP3 - {Ch} LEFT ---> Temp\r\n");
+  EXPECT_FALSE(report.failing());
+}
+
+// A report that cannot be written during a show: one message, not one modal box per event, and
+// a mark in the status bar until a line is written again; a later failing spell is told again.
+TEST_F(ReportTest, AFailingReportIsToldOnceUntilAWriteSucceeds) {
+  std::vector<bool> marks;
+  report.setFailingListener([&](bool failing) { marks.push_back(failing); });
+  const QString folder = dir.path() + "/Reports";
+  const auto block = [&] {
+    QDir(folder).removeRecursively();
+    QFile f(folder);  // a plain file where the folder should be: nothing can be created
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  };
+  block();
+  for (int i = 0; i < 40; ++i) report.reportEvent(3, 1, i % 2 ? report_text::Temp : report_text::NoTemp);
   reg.amp(3).control.onLine = false;
   report.reportEvent(3, 1, report_text::Temp);  // dropped, but the file is still opened
-  EXPECT_EQ(prompts.messages, QStringList({report_text::WriteFailure, report_text::WriteFailure}));
-  EXPECT_EQ(prompts.messages.first(), "....  WRITING ON REPORT FILE...FAILURE ....");
-  QDir(dir.path()).mkpath("Reports");
+  EXPECT_EQ(prompts.messages, QStringList{"....  WRITING ON REPORT FILE...FAILURE ...."});
+  EXPECT_TRUE(report.failing());
+  EXPECT_EQ(marks, std::vector<bool>{true});
+
+  ASSERT_TRUE(QFile::remove(folder));
+  report.reportEvent(3, 1, report_text::Temp);  // dropped: nothing written yet
+  EXPECT_TRUE(report.failing());
+  report.reportEvent(3, 0, report_text::OffLine);
+  EXPECT_FALSE(report.failing());
+  EXPECT_EQ(marks, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(file().isEmpty());
+
+  block();
+  report.reportEvent(3, 0, report_text::OnLine);
   report.reportEvent(3, 0, report_text::OffLine);
   EXPECT_EQ(prompts.messages.size(), 2);
-  EXPECT_FALSE(file().isEmpty());
+  EXPECT_EQ(marks, (std::vector<bool>{true, false, true}));
+}
+
+// An amplifier's identifier reply or a file may carry line breaks: they must not forge a line.
+TEST_F(ReportTest, ControlCharactersNeverReachALine) {
+  reg.amp(3).id = "A\r\n[09:";
+  reg.amp(3).id1 = QString("L\tx") + QChar(0x2028) + QChar(0x85);
+  reg.zone(2).zoneName = "St\nage\x1b";
+  report.reportEvent(3, 1, report_text::Temp);
+  EXPECT_EQ(file(), "[14:05:09]: {Group} St age  - {Amp} A  [09: - {Ch} L x   ---> Temp\r\n");
+}
+
+// After a write cut short (a full disk), the next line starts on a line of its own.
+TEST_F(ReportTest, ALineCutShortIsEndedBeforeTheNextOne) {
+  {
+    QFile f(report.filePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[08:00:00]: earlier\r\n[08:00:01]: {Gro");
+  }
+  report.reportEvent(0, 0, report_text::StartBanner);
+  report.reportEvent(0, 0, report_text::ExitBanner);
+  EXPECT_EQ(file(),
+            "[08:00:00]: earlier\r\n[08:00:01]: {Gro\r\n[14:05:09]: ***** Start Corvane *****\r\n"
+            "[14:05:09]: ***** Exit Corvane  *****\r\n");
 }
 
 TEST_F(ReportTest, LinesAreAppendedNeverTruncated) {

@@ -10,6 +10,7 @@ LocalNetwork selectLocalNetwork(const QList<AdapterInfo>& adapters) {
   for (const auto& a : adapters) {
     if (a.loopback || a.ipv4Addresses.isEmpty()) continue;
     if (n.address.isEmpty()) n.address = a.ipv4Addresses.first();
+    n.addresses += a.ipv4Addresses;
     n.netmask = a.ipv4Netmasks.value(0);
   }
   return n;

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
@@ -16,6 +17,7 @@ struct AdapterInfo {
 struct LocalNetwork {
   QString address;  // first local IPv4 address
   QString netmask;  // mask of the first IPv4 address of the last adapter listed
+  QStringList addresses;  // every IPv4 address of every adapter, in the listed order
 };
 
 // Applies the selection rules to a list of adapters (loopback excluded).

@@ -2,6 +2,7 @@
 #include "link/net/qt_udp_link.h"
 
 #include "link/frames/frames.h"
+#include "link/frames/ipv4.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
@@ -55,7 +56,9 @@ SendStatus QtUdpLink::send(quint16 localPort, const QString& dest, quint16 destP
     }
     s = lingering_.get();
   }
-  const QHostAddress to(dest);
+  // Read as decimal here too: the socket library would take "010.077.001.001" as octal.
+  const auto parsed = parseDottedQuad(dest);
+  const QHostAddress to = parsed ? QHostAddress(*parsed) : QHostAddress();
   SendStatus status = SendStatus::Ok;
   for (const auto& d : datagrams) {
     if (to.isNull() || s->writeDatagram(d, to, destPort) != d.size()) status = SendStatus::SendFailed;

@@ -1,12 +1,18 @@
 // The workstation's own subnet.
 #include "link/net/subnet_check.h"
 
+#include "link/frames/ipv4.h"
+
 #include <QStringList>
 
 namespace corvane {
 
 Octets splitAddress(const QString& text) {
   Octets out{};
+  if (const auto a = parseDottedQuad(text)) {
+    for (std::size_t i = 0; i < 4; ++i) out.at(i) = int((*a >> (24 - 8 * i)) & 0xFF);
+    return out;
+  }
   const QStringList parts = text.split(QLatin1Char('.'));
   // From the end: the last part is the fourth octet; a short text leaves the first ones 0.
   int octet = 3;
