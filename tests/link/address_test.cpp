@@ -3,6 +3,7 @@
 #include "link/qt_udp_link.h"
 #include "link/subnet_check.h"
 
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
