@@ -127,7 +127,9 @@ TEST_F(SettingsTest, LegacyPasswordsAreConvertedOnlyAfterAMatch) {
                                      "\r\n[Usuario3]\r\nValor=ABCDE\r\n"
                                      "[Act]\r\nValor=1\r\n[Other]\r\nkeep=this\r\n"));
   const QByteArray before = fileBytes(path());
-  access.setHooks({.storePassword = [this](PasswordKind k) { EXPECT_EQ(file.writePassword(k), ""); }});
+  AccessControl::Hooks hooks;
+  hooks.storePassword = [this](PasswordKind k) { EXPECT_EQ(file.writePassword(k), ""); };
+  access.setHooks(std::move(hooks));
   file.read();
   EXPECT_EQ(fileBytes(path()), before);  // reading changes nothing
   EXPECT_EQ(file.writeAll(), "");        // nor does the write at exit
