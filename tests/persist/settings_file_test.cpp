@@ -143,7 +143,7 @@ TEST_F(SettingsTest, LegacyPasswordsAreConvertedOnlyAfterAMatch) {
   // The matching entry: that password, and only that one, becomes a digest on disk.
   EXPECT_EQ(access.checkEntry("Boss1234", true), OperatingMode::Manager);
   const QString stored = onDisk().readString(kManager, kValue, "");
-  EXPECT_TRUE(StoredPassword::isDigestForm(stored)) << stored;
+  EXPECT_TRUE(StoredPassword::isDigestForm(stored)) << stored.toStdString();
   EXPECT_TRUE(StoredPassword::digestOnly(stored).matches("Boss1234"));
   EXPECT_FALSE(fileBytes(path()).contains(manager.toLatin1()));
   EXPECT_EQ(onDisk().readString(kUser, kValue, ""), "ABCDE");
