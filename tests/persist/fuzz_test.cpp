@@ -237,8 +237,10 @@ TEST(Fuzz, SettingsReaderTakesAnyFile) {
     SettingsFile file(store, access, settings, aliases);
     file.setLocation("/corvane/", "corvane.ini");
     store.files.insert("/corvane/corvane.ini", i % 3 == 0 ? m.randomLines(60) : m.mutate(base));
-    const QString read = loadProfile(store, "/corvane/corvane.ini")
-                             .readString(settingskeys::kManager, settingskeys::kValue, "");
+    const QString read =
+        loadProfile(store, "/corvane/corvane.ini")
+            .readString(settingskeys::kManager, settingskeys::kValue, "")
+            .replace(QLatin1Char(0x0D), QLatin1Char(0x20));  // the writer blanks a line break
     file.read();
     // Whatever was read, checking an entry and writing everything back works.
     EXPECT_NE(access.checkEntry("x", true), OperatingMode::Locked);

@@ -127,7 +127,9 @@ TEST_F(SettingsTest, LegacyPasswordsAreConvertedOnlyAfterAMatch) {
                                      "\r\n[Usuario3]\r\nValor=ABCDE\r\n"
                                      "[Act]\r\nValor=1\r\n[Other]\r\nkeep=this\r\n"));
   const QByteArray before = fileBytes(path());
-  access.setHooks({.storePassword = [this](PasswordKind k) { EXPECT_EQ(file.writePassword(k), ""); }});
+  AccessControl::Hooks hooks;
+  hooks.storePassword = [this](PasswordKind k) { EXPECT_EQ(file.writePassword(k), ""); };
+  access.setHooks(std::move(hooks));
   file.read();
   EXPECT_EQ(fileBytes(path()), before);  // reading changes nothing
   EXPECT_EQ(file.writeAll(), "");        // nor does the write at exit
@@ -141,7 +143,7 @@ TEST_F(SettingsTest, LegacyPasswordsAreConvertedOnlyAfterAMatch) {
   // The matching entry: that password, and only that one, becomes a digest on disk.
   EXPECT_EQ(access.checkEntry("Boss1234", true), OperatingMode::Manager);
   const QString stored = onDisk().readString(kManager, kValue, "");
-  EXPECT_TRUE(StoredPassword::isDigestForm(stored)) << stored;
+  EXPECT_TRUE(StoredPassword::isDigestForm(stored)) << stored.toStdString();
   EXPECT_TRUE(StoredPassword::digestOnly(stored).matches("Boss1234"));
   EXPECT_FALSE(fileBytes(path()).contains(manager.toLatin1()));
   EXPECT_EQ(onDisk().readString(kUser, kValue, ""), "ABCDE");
