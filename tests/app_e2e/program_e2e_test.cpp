@@ -74,7 +74,8 @@ class ProgramE2e : public ::testing::Test {
     test::FakeUdpLink link;
     test::VirtualClock clock;
     test::FakePrompts prompts;
-    AppCore core(link, clock, prompts, {program(), SimFleet::workstationAddress(), QStringLiteral("255.255.0.0")});
+    AppCore core(link, clock, prompts,
+                 {program(), SimFleet::workstationAddress(), QStringLiteral("255.255.0.0")});
     core.initialise();
     AccessControl& access = core.persistence().access();
     access.setProtection(true);
@@ -86,6 +87,7 @@ class ProgramE2e : public ::testing::Test {
       r.appendScanAddress(address);
       r.amp(p).ipAddress = address;
       r.amp(p).id = QStringLiteral("Amp%1").arg(p);
+      r.amp(p).control.zone = 1;  // an amplifier without a zone gets no block
       r.displayOrder.at(std::size_t(p)) = p;
     }
     r.ampCount = amps;
@@ -151,11 +153,13 @@ TEST_F(ProgramE2e, AskedPasswordStartUpOptionAndCloseWriteSettingsAndTheLastScen
   EXPECT_EQ(terminated, 1);
   ASSERT_GE(op.seen.size(), 2);
   EXPECT_EQ(op.seen.at(0), QStringLiteral("prompt Password |Enter Password:"));
-  EXPECT_EQ(op.seen.at(1), QStringLiteral("Confirm: The current scene data will be lost.\nDo you want to continue?"));
+  EXPECT_EQ(op.seen.at(1),
+            QStringLiteral("Confirm: The current scene data will be lost.\nDo you want to continue?"));
   // Written again: the same stored password, protection and start-up option.
   const ProfileDocument settings = loadProfile(DiskFileStore(), settingsPath());
-  EXPECT_TRUE(StoredPassword::digestOnly(settings.readString(QStringLiteral("Usuario1"), QStringLiteral("Valor"), {}))
-                  .matches(QStringLiteral("boss")));
+  EXPECT_TRUE(
+      StoredPassword::digestOnly(settings.readString(QStringLiteral("Usuario1"), QStringLiteral("Valor"), {}))
+          .matches(QStringLiteral("boss")));
   EXPECT_EQ(settings.readInt(QStringLiteral("Act"), QStringLiteral("Valor"), 0), 1);
   EXPECT_EQ(settings.readInt(QStringLiteral("Iniciar Aplicacion"), QStringLiteral("Valor"), 0), 7);
   const QByteArray scene = bytes(lastScenePath());
@@ -192,6 +196,8 @@ TEST_F(ProgramE2e, ARejectedPasswordEndsTheProgramBeforeAnyAmplifierIsContacted)
 }  // namespace corvane::e2e
 
 int main(int argc, char** argv) {
+  // Windows without a screen, also when ctest only lists the tests.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
