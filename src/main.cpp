@@ -1,6 +1,6 @@
 // Corvane: monitors and controls a fleet of networked two-channel power amplifiers.
-#include "core/app_core.h"
-#include "core/startup.h"
+#include "app/app_core.h"
+#include "app/startup.h"
 #include "link/net/local_network.h"
 #include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"

@@ -4,6 +4,7 @@
 
 #include "core/prompts.h"
 #include "core/registry.h"
+#include "core/report_options.h"
 #include "core/timers.h"
 
 #include <QDateTime>
@@ -35,18 +36,6 @@ inline const QString LowZLoad = QStringLiteral("Low Z Load");
 inline const QString CorrectLoad = QStringLiteral("Correct Load");
 inline const QString WriteFailure = QStringLiteral("....  WRITING ON REPORT FILE...FAILURE ....");
 }  // namespace report_text
-
-// Which event groups are logged, and the clip counting of the clip tick.
-struct ReportOptions {
-  bool clip = false;
-  bool temp = true;
-  bool prot = true;
-  bool on = true;
-  bool umbralesZ = true;
-  int clipCountThreshold = 1;   // 1..99
-  int clipIntervalSeconds = 1;  // 1..99
-  bool operator==(const ReportOptions&) const = default;
-};
 
 // The "Report Configuration" dialog as data: what its fields show.
 struct ReportDialogState {
