@@ -7,12 +7,12 @@
 #include "core/prompts.h"
 #include "core/registry.h"
 #include "core/timers.h"
+#include "core/trace.h"
 #include "link/link.h"
 #include "link/net/serial_field.h"
 #include "link/scan.h"
 #include "link/scan_hooks.h"
 #include "link/subnet_warning.h"
-#include "link/trace.h"
 
 #include <QByteArrayView>
 

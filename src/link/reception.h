@@ -4,9 +4,9 @@
 
 #include "core/registry.h"
 #include "core/timers.h"
+#include "core/trace.h"
 #include "link/frames/frames.h"
 #include "link/link.h"
-#include "link/trace.h"
 #include "link/net/udp_link.h"
 
 #include <QByteArrayView>

@@ -2,8 +2,8 @@
 // claimed three times, then its telemetry is asked and supervision restarts.
 #pragma once
 
-#include "access/operating_mode.h"
 #include "core/looks.h"
+#include "core/operating_mode.h"
 #include "core/registry.h"
 #include "core/timers.h"
 #include "link/link.h"

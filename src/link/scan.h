@@ -6,10 +6,10 @@
 #include "core/prompts.h"
 #include "core/registry.h"
 #include "core/timers.h"
+#include "core/trace.h"
 #include "link/link.h"
 #include "link/reception.h"
 #include "link/scan_hooks.h"
-#include "link/trace.h"
 
 #include <array>
 

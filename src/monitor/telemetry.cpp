@@ -52,8 +52,6 @@ int statusBlockAt(MessageKind kind) {
 
 }  // namespace
 
-bool validMeterMode(int mode) { return (mode >= 1 && mode <= 5) || mode == 7 || mode == 8; }
-
 int telemetryRequestFor(int meterMode) {
   switch (meterMode) {
     case 1:

@@ -2,10 +2,10 @@
 // keys, written in a full and a short form and read back into the registry.
 #pragma once
 
+#include "core/meter_settings.h"
 #include "core/registry.h"
-#include "monitor/monitor.h"
+#include "core/report_options.h"
 #include "persist/profile_file.h"
-#include "report/event_report.h"
 
 #include <QString>
 #include <QStringList>

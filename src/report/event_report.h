@@ -4,6 +4,7 @@
 
 #include "core/prompts.h"
 #include "core/registry.h"
+#include "core/report_options.h"
 #include "core/timers.h"
 
 #include <QDateTime>
@@ -64,18 +65,6 @@ inline const QString Cancel = QStringLiteral("Cancel");
 inline constexpr int FieldMinimum = 1;
 inline constexpr int FieldMaximum = 99;
 }  // namespace report_ui_text
-
-// Which event groups are logged, and the clip counting of the clip tick.
-struct ReportOptions {
-  bool clip = false;
-  bool temp = true;
-  bool prot = true;
-  bool on = true;
-  bool umbralesZ = true;
-  int clipCountThreshold = 1;   // 1..99
-  int clipIntervalSeconds = 1;  // 1..99
-  bool operator==(const ReportOptions&) const = default;
-};
 
 // The "Report Configuration" dialog as data: what its fields show.
 struct ReportDialogState {

@@ -2,22 +2,22 @@
 // subsystem, and runs the start-up and close sequences that are not the window's.
 #pragma once
 
-#include "access/operating_mode.h"
+#include "app/persistence.h"
 #include "control/control.h"
 #include "core/looks.h"
+#include "core/operating_mode.h"
 #include "core/prompts.h"
 #include "core/registry.h"
 #include "core/timers.h"
+#include "core/trace.h"
 #include "link/identification.h"
 #include "link/link.h"
+#include "link/net/udp_link.h"
 #include "link/reception.h"
 #include "link/reconnection.h"
 #include "link/scan.h"
 #include "link/scan_hooks.h"
-#include "link/trace.h"
-#include "link/net/udp_link.h"
 #include "monitor/monitor.h"
-#include "persist/persistence.h"
 #include "report/event_report.h"
 
 #include <QString>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "access/access_control.h"
+#include "core/looks.h"
 #include "persist/file_store.h"
 #include "persist/scenes.h"
 #include "persist/settings_file.h"
