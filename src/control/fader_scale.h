@@ -19,7 +19,8 @@ int code(int position);
 // Decibels shown for a whole position (clamped into the scale).
 double decibels(int position);
 // Position of a code: 0 or less gives 0, 1..18 give minus the code, table codes their
-// position, anything else 0.
+// position; any other code (set at the front panel) the nearest row with at least its
+// attenuation, never a louder one, and codes beyond the table the bottom.
 int codeToFader(int code);
 // The dB text: one decimal, or none from 100 up; doubled for channel A of a bridged amplifier.
 QString decibelText(int position, bool doubled, QChar decimalSeparator);
