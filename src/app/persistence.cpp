@@ -2,15 +2,11 @@
 #include "app/persistence.h"
 
 #include "app/app_core.h"
-#include "control/control_looks.h"
+#include "monitor/botones.h"
 
 namespace corvane {
 
-namespace {
-
-ChannelLook& channelLook(AmpBlockLook& b, int channel) { return channel == 2 ? b.b : b.a; }
-
-}  // namespace
+namespace {}  // namespace
 
 void applyEnablingToLooks(LookBoard& looks, const ControlEnabling& e) {
   for (int p = 1; p <= kMaxAmps; ++p) {
@@ -18,6 +14,12 @@ void applyEnablingToLooks(LookBoard& looks, const ControlEnabling& e) {
       b.power.enabled = e.operate;
       b.onLine.enabled = e.operate;
       b.lock.enabled = e.operate;
+      // The threshold buttons, arrows and "Auto"; arrows stay off while their channel learns.
+      b.thresholds.enabled = e.operate;
+      for (ThresholdColumnLook* c : {&b.thresholds.a, &b.thresholds.b}) {
+        c->autoButton.enabled = e.operate;
+        c->arrowsEnabled = e.operate && !c->autoButton.down;
+      }
       for (ChannelLook* c : {&b.a, &b.b}) {
         c->fader.enabled = e.adjust;
         c->mute.enabled = e.adjust;
@@ -48,13 +50,19 @@ void CoreSceneHost::releaseForLoad() {
   Control& c = core_.control();
   c.mutes().clearMasterMute();
   const int n = std::clamp(r.ampCount, 0, kMaxAmps);
+  // The release must not unmute on the wire: a channel muted now stays muted until the scene's
+  // restore sends what the scene holds.
+  for (int p = 1; p <= n; ++p) {
+    ControlState& s = r.amp(p).control;
+    const bool zoneMuted = AmpRegistry::validZone(s.zone) && r.zone(s.zone).zoneMute;
+    for (ChannelControl* ch : {&s.a, &s.b}) ch->holdMute = ch->pressedMute || ch->inducedMute || zoneMuted;
+  }
   for (int p = 1; p <= n; ++p) {
     for (int ch = 1; ch <= 2; ++ch) {
       r.amp(p).control.channel(ch).solo = false;
       r.amp(p).control.channel(ch).inducedMute = false;
       c.mutes().setPressedLook(p, ch, false);
-      core_.looks().updateAmp(
-          p, [ch](AmpBlockLook& b) { control_look::yellowWhile(channelLook(b, ch).solo, false); });
+      core_.looks().updateAmp(p, [ch](AmpBlockLook& b) { botones::yellowWhile(b.channel(ch).solo, false); });
     }
   }
   for (int z = 1; z <= kMaxZones; ++z) {
@@ -63,9 +71,8 @@ void CoreSceneHost::releaseForLoad() {
     zone.zoneSolo = false;
     zone.zoneSilenced = false;
     core_.looks().updateZone(z, [](ZoneStripLook& l) {
-      control_look::zoneMute(l.mute, false, false);
-      control_look::yellowWhile(l.solo, false);
-      l.solo.outer = Bevel::Raised;
+      botones::zoneMute(l.mute, false, false);
+      botones::zoneSolo(l.solo, false);
     });
   }
   const int active = std::clamp(r.activeZoneCount, 0, kMaxZones);
@@ -77,6 +84,7 @@ void CoreSceneHost::releaseForLoad() {
     const int z = r.activeZones.at(std::size_t(i));
     if (z >= 1 && z <= kMaxZones) c.mutes().applySolo(z);
   }
+  for (int p = 1; p <= n; ++p) r.amp(p).control.a.holdMute = r.amp(p).control.b.holdMute = false;
 }
 
 void CoreSceneHost::showUpdating(bool shown) { window_->showUpdating(shown); }
@@ -148,9 +156,9 @@ void CoreSceneHost::showPower(int p, bool on) {
   const bool direct = core_.registry().amp(p).monitor.directOn;
   core_.looks().updateAmp(p, [on, direct](AmpBlockLook& b) {
     if (on) {
-      control_look::powerOn(b.power);
+      botones::powerPressed(b.power);
     } else {
-      control_look::powerOff(b.power, direct);
+      botones::powerReleased(b.power, direct);
     }
   });
 }
@@ -169,14 +177,11 @@ void CoreSceneHost::soloClicked(int p, int channel) { core_.control().mutes().to
 void CoreSceneHost::faderClicked(int p, int channel) { core_.control().faders().faderClicked(p, channel); }
 
 void CoreSceneHost::showZoneMute(int zone) {
-  core_.looks().updateZone(zone, [](ZoneStripLook& l) { control_look::zoneMute(l.mute, true, false); });
+  core_.looks().updateZone(zone, [](ZoneStripLook& l) { botones::zoneMute(l.mute, true, false); });
 }
 
 void CoreSceneHost::showZoneSolo(int zone) {
-  core_.looks().updateZone(zone, [](ZoneStripLook& l) {
-    control_look::yellowWhile(l.solo, true);
-    l.solo.outer = Bevel::None;
-  });
+  core_.looks().updateZone(zone, [](ZoneStripLook& l) { botones::zoneSolo(l.solo, true); });
 }
 
 void CoreSceneHost::zoneSoloClicked(int zone) { core_.control().mutes().toggleZoneSolo(zone); }

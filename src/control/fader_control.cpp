@@ -2,8 +2,8 @@
 #include "control/fader_control.h"
 
 #include "control/control.h"
-#include "control/control_looks.h"
 #include "control/fader_scale.h"
+#include "monitor/botones.h"
 
 namespace corvane {
 namespace {
@@ -11,8 +11,6 @@ namespace {
 constexpr int kGrabWaitMs = 100;
 constexpr int kWriteZoneBurst = 3;
 constexpr int kRequestZoneBurst = 5;
-
-ChannelLook& channelLook(AmpBlockLook& b, int channel) { return channel == 2 ? b.b : b.a; }
 
 }  // namespace
 
@@ -25,8 +23,8 @@ void FaderControl::showFader(int p, int channel) {
   const int pos = ctx_.ctl(p).channel(channel).faderPosition;
   const QString text = channelText(p, channel, pos);
   ctx_.looks.updateAmp(p, [&](AmpBlockLook& b) {
-    channelLook(b, channel).fader.position = pos;
-    channelLook(b, channel).fader.text = text;
+    b.channel(channel).fader.position = pos;
+    b.channel(channel).fader.text = text;
   });
 }
 
@@ -98,13 +96,13 @@ void FaderControl::sendAttenuation(int p) {
   ctx_.timers.stop(TimerId::Timer_Atenuadores);
   ControlState& c = ctx_.ctl(p);
   int a = fader::code(c.a.faderPosition);
-  if (c.a.inducedMute || c.a.pressedMute) a |= fader::kMuteBit;
+  if (c.a.inducedMute || c.a.pressedMute || c.a.holdMute) a |= fader::kMuteBit;
   if (c.bridged && c.b.faderPosition != c.a.faderPosition) {
     c.b.faderPosition = c.a.faderPosition;
     showFader(p, 2);
   }
   int b = fader::code(c.b.faderPosition);
-  if (c.b.inducedMute || c.b.pressedMute) b |= fader::kMuteBit;
+  if (c.b.inducedMute || c.b.pressedMute || c.b.holdMute) b |= fader::kMuteBit;
   const Zone& zone = ctx_.zoneOf(p);
   int z = zone.zoneAttCode;
   if (zone.zoneMute) z |= fader::kMuteBit;
@@ -173,7 +171,7 @@ void FaderControl::reconcileOne(int p) {
         if (zone.zoneAttCode == zone.zoneAttenuation && all_.zones().zoneValueEverywhere(zoneNumber)) {
           zone.zonePending = false;
         }
-      } else {
+      } else if (c.powerOn) {  // an amplifier that is off is not written to
         const QByteArray write =
             frames::buildWriteZone(quint8(zoneNumber), quint8(zone.zoneAttCode)).mid(2, 4);
         for (int i = 0; i < kWriteZoneBurst; ++i) ctx_.link.sendCommand(p, frames::Command::WriteZone, write);
@@ -276,7 +274,7 @@ void FaderControl::refreshMuteButtons(int p) {
     for (int ch = 1; ch <= 2; ++ch) {
       const ChannelControl& s = c.channel(ch);
       if (s.inducedMute || s.pressedMute)
-        control_look::mute(channelLook(b, ch).mute, s.pressedMute, s.inducedMute);
+        botones::channelMute(b.channel(ch).mute, s.pressedMute, s.inducedMute);
     }
   });
 }

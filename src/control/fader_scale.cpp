@@ -64,10 +64,12 @@ std::optional<int> positionForDecibels(double db) {
 int codeToFader(int c) {
   if (c <= 0) return 0;
   if (c <= 18) return -c;
+  // Codes grow with the attenuation, so the first row at or above the code is the nearest one
+  // that is not louder; a code beyond the table takes the bottom.
   for (std::size_t i = 0; i < kLowerRows.size(); ++i) {
-    if (kLowerRows.at(i).code == c) return -19 - int(i);
+    if (kLowerRows.at(i).code >= c) return -19 - int(i);
   }
-  return 0;
+  return kBottom;
 }
 
 QString decibelText(int position, bool doubled, QChar decimalSeparator) {

@@ -24,7 +24,8 @@ double decibels(int position);
 // one); beyond 80 dB the bottom. Nothing for a value that is not a number or below 0.
 std::optional<int> positionForDecibels(double db);
 // Position of a code: 0 or less gives 0, 1..18 give minus the code, table codes their
-// position, anything else 0.
+// position; any other code (set at the front panel) the nearest row with at least its
+// attenuation, never a louder one, and codes beyond the table the bottom.
 int codeToFader(int code);
 // The dB text: one decimal, or none from 100 up; doubled for channel A of a bridged amplifier.
 QString decibelText(int position, bool doubled, QChar decimalSeparator);

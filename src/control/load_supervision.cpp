@@ -2,7 +2,7 @@
 #include "control/load_supervision.h"
 
 #include "control/control.h"
-#include "control/control_looks.h"
+#include "monitor/botones.h"
 #include "monitor/meter_tables.h"
 
 #include <cmath>
@@ -16,11 +16,6 @@ constexpr int kThresholdTop = 20;
 constexpr int kThresholdBottom = 1;
 constexpr int kSilentTicksForGrey = 4;
 
-ChannelLook& channelLook(AmpBlockLook& b, int channel) { return channel == 2 ? b.b : b.a; }
-const ChannelLook& channelLook(const AmpBlockLook& b, int channel) { return channel == 2 ? b.b : b.a; }
-ThresholdColumnLook& column(AmpBlockLook& b, int channel) {
-  return channel == 2 ? b.thresholds.b : b.thresholds.a;
-}
 QString whole(float v) { return QString::number(int(std::trunc(v))); }
 
 }  // namespace
@@ -28,7 +23,7 @@ QString whole(float v) { return QString::number(int(std::trunc(v))); }
 void LoadSupervision::showColumn(int p, int channel) {
   const ChannelControl& ch = ctx_.ctl(p).channel(channel);
   ctx_.looks.updateAmp(p, [&](AmpBlockLook& b) {
-    ThresholdColumnLook& c = column(b, channel);
+    ThresholdColumnLook& c = b.thresholds.column(channel);
     c.maxText = whole(ch.thresholdMax);
     c.minText = whole(ch.thresholdMin);
     c.maxArrow = std::clamp(int(std::trunc(ch.thresholdMax)), kThresholdBottom, kThresholdTop);
@@ -37,6 +32,7 @@ void LoadSupervision::showColumn(int p, int channel) {
 }
 
 void LoadSupervision::showThresholdPanel(int p) {
+  if (!ctx_.operate()) return;
   if (p <= 0 || !AmpRegistry::validPosition(p)) {
     ctx_.prompts.showMessage(QStringLiteral(" You must select one amplifier"));
     return;
@@ -45,54 +41,73 @@ void LoadSupervision::showThresholdPanel(int p) {
   if (ctx_.hooks.selectAmplifier) ctx_.hooks.selectAmplifier(p);
   Learner& l = learners_.at(std::size_t(p));
   if (!l.exists) l = Learner{true, false, 1000, 0};
-  const bool bridged = ctx_.ctl(p).bridged;
-  ctx_.looks.updateAmp(p, [bridged](AmpBlockLook& b) {
+  const ControlState& c = ctx_.ctl(p);
+  ctx_.looks.updateAmp(p, [&c](AmpBlockLook& b) {
     b.thresholds.visible = true;
     b.thresholds.adjustButtonVisible = false;
     b.thresholds.hideButtonVisible = true;
-    b.thresholds.columnBVisible = !bridged;
-    b.thresholds.a.arrowsEnabled = true;
-    b.thresholds.b.arrowsEnabled = true;
+    b.thresholds.columnBVisible = !c.bridged;
+    b.thresholds.a.arrowsEnabled = !c.a.autoThreshold;
+    b.thresholds.b.arrowsEnabled = !c.b.autoThreshold;
   });
   showColumn(p, 1);
   showColumn(p, 2);
 }
 
 void LoadSupervision::hideThresholdPanel(int p) {
-  if (!AmpRegistry::validPosition(p)) return;
+  if (!ctx_.operate() || !AmpRegistry::validPosition(p)) return;
   ctx_.looks.updateAmp(p, [](AmpBlockLook& b) {
     b.thresholds.adjustButtonVisible = true;
     b.thresholds.hideButtonVisible = false;
     b.thresholds.visible = false;
     for (ThresholdColumnLook* c : {&b.thresholds.a, &b.thresholds.b}) {
-      c->autoButton.down = false;
-      c->autoButton.colour = control_look::AutoGrey;
-      c->autoButton.fontColour = colour::Black;
+      botones::autoThreshold(c->autoButton, false);
       c->arrowsEnabled = true;
     }
   });
   learners_.at(std::size_t(p)) = Learner{};
-  ctx_.ctl(p).a.autoThreshold = false;
-  ctx_.ctl(p).b.autoThreshold = false;
+  for (int channel = 1; channel <= 2; ++channel) {
+    ChannelControl& ch = ctx_.ctl(p).channel(channel);
+    if (ch.autoThreshold) orderThresholds(ch, Threshold::Max);
+    ch.autoThreshold = false;
+    showColumn(p, channel);
+  }
   reschedule();
 }
 
-void LoadSupervision::setThreshold(int p, int channel, Threshold which, int arrowValue) {
-  if (!AmpRegistry::validPosition(p) || (channel != 1 && channel != 2)) return;
-  ChannelControl& ch = ctx_.ctl(p).channel(channel);
-  float v = float(std::clamp(arrowValue, kThresholdBottom, kThresholdTop));
-  if (which == Threshold::Max) {
-    if (!(v > ch.thresholdMin)) v = ch.thresholdMin + 1;
-    ch.thresholdMax = std::clamp(v, float(kThresholdBottom), float(kThresholdTop));
+void LoadSupervision::orderThresholds(ChannelControl& ch, Threshold kept) {
+  // A value outside the hand-set range (the learning's start values, a hostile scene) counts as
+  // not set: the default takes its place.
+  auto inRange = [](float v) { return v >= kThresholdBottom && v <= kThresholdTop; };
+  if (!inRange(ch.thresholdMax)) ch.thresholdMax = kThresholdTop;
+  if (!inRange(ch.thresholdMin)) ch.thresholdMin = kThresholdBottom;
+  if (ch.thresholdMax > ch.thresholdMin) return;
+  // The threshold just set stays where the room allows; the other one makes way.
+  if (kept == Threshold::Max) {
+    ch.thresholdMax = std::max(ch.thresholdMax, float(kThresholdBottom + 1));
+    ch.thresholdMin = ch.thresholdMax - 1;
   } else {
-    if (!(v < ch.thresholdMax)) v = ch.thresholdMax - 1;
-    ch.thresholdMin = std::clamp(v, float(kThresholdBottom), float(kThresholdTop));
+    ch.thresholdMin = std::min(ch.thresholdMin, float(kThresholdTop - 1));
+    ch.thresholdMax = ch.thresholdMin + 1;
   }
+}
+
+void LoadSupervision::setThreshold(int p, int channel, Threshold which, int arrowValue) {
+  if (!ctx_.operate() || !AmpRegistry::validPosition(p) || (channel != 1 && channel != 2)) return;
+  ChannelControl& ch = ctx_.ctl(p).channel(channel);
+  if (ch.autoThreshold) return;  // the arrows are disabled while the channel learns
+  const float v = float(std::clamp(arrowValue, kThresholdBottom, kThresholdTop));
+  if (which == Threshold::Max) {
+    ch.thresholdMax = v > ch.thresholdMin ? v : ch.thresholdMin + 1;
+  } else {
+    ch.thresholdMin = v < ch.thresholdMax ? v : ch.thresholdMax - 1;
+  }
+  orderThresholds(ch, which);
   showColumn(p, channel);
 }
 
 void LoadSupervision::toggleAutoThreshold(int p, int channel) {
-  if (!AmpRegistry::validPosition(p) || (channel != 1 && channel != 2)) return;
+  if (!ctx_.operate() || !AmpRegistry::validPosition(p) || (channel != 1 && channel != 2)) return;
   ControlState& c = ctx_.ctl(p);
   ChannelControl& ch = c.channel(channel);
   Learner& l = learners_.at(std::size_t(p));
@@ -102,10 +117,8 @@ void LoadSupervision::toggleAutoThreshold(int p, int channel) {
     ch.thresholdMax = 0;
     ch.thresholdMin = 100;
     ctx_.looks.updateAmp(p, [channel](AmpBlockLook& b) {
-      ThresholdColumnLook& col = column(b, channel);
-      col.autoButton.down = true;
-      col.autoButton.colour = colour::Red;
-      col.autoButton.fontColour = colour::White;
+      ThresholdColumnLook& col = b.thresholds.column(channel);
+      botones::autoThreshold(col.autoButton, true);
       col.arrowsEnabled = false;
     });
     if (channel == 1) {
@@ -116,11 +129,12 @@ void LoadSupervision::toggleAutoThreshold(int p, int channel) {
     }
   } else {
     ch.autoThreshold = false;
+    // Learned values stay; what was never learned (or came out crossed) is put in order.
+    orderThresholds(ch, Threshold::Max);
+    showColumn(p, channel);
     ctx_.looks.updateAmp(p, [channel](AmpBlockLook& b) {
-      ThresholdColumnLook& col = column(b, channel);
-      col.autoButton.down = false;
-      col.autoButton.colour = control_look::AutoGrey;
-      col.autoButton.fontColour = colour::Black;
+      ThresholdColumnLook& col = b.thresholds.column(channel);
+      botones::autoThreshold(col.autoButton, false);
       col.arrowsEnabled = true;
     });
     if (!c.channel(channel == 1 ? 2 : 1).autoThreshold) stopLearner(p);
@@ -162,7 +176,7 @@ void LoadSupervision::onLearningTick() {
 }
 
 bool LoadSupervision::zBoxValue(int p, int channel, int& z) const {
-  const QString text = channelLook(ctx_.looks.amp(p), channel).load.text.trimmed();
+  const QString text = ctx_.looks.amp(p).channel(channel).load.text.trimmed();
   if (text.isEmpty()) return false;
   bool ok = false;
   z = text.toInt(&ok);
@@ -182,6 +196,12 @@ void LoadSupervision::learnThresholds(int p) {
     if (z > ch.thresholdMax && u <= kThresholdTop) ch.thresholdMax = float(u);
     const double low = roundHalfDown(0.75 * z, 0);
     if (z < ch.thresholdMin && low >= kThresholdBottom && low <= kThresholdTop) ch.thresholdMin = float(low);
+    // An upper threshold the reading could not raise (still the start value, or u above 20)
+    // must not end at or below the lower one: it takes u within the room above the lower.
+    if (ch.thresholdMin <= kThresholdTop && ch.thresholdMax <= ch.thresholdMin) {
+      ch.thresholdMin = std::min(ch.thresholdMin, float(kThresholdTop - 1));
+      ch.thresholdMax = std::clamp(float(u), ch.thresholdMin + 1, float(kThresholdTop));
+    }
     showColumn(p, channel);
   }
 }
@@ -204,7 +224,7 @@ void LoadSupervision::judgeChannel(int p, int channel) {
   int z = 0;
   if (!zBoxValue(p, channel, z)) return;
   ChannelControl& ch = ctx_.ctl(p).channel(channel);
-  const bool red = channelLook(ctx_.looks.amp(p), channel).load.background == colour::Red;
+  const bool red = ctx_.looks.amp(p).channel(channel).load.background == colour::Red;
   const int zoneNumber = ctx_.ctl(p).zone;
   auto flagZone = [&] {
     if (red && zoneNumber >= 1 && zoneNumber <= kMaxZones) ctx_.reg.zone(zoneNumber).zoneLoadAlarm = true;
@@ -215,16 +235,15 @@ void LoadSupervision::judgeChannel(int p, int channel) {
     writeLoadEvent(p, channel, report_text::HighZLoad);
   } else if (float(z) >= ch.thresholdMin) {
     ch.loadAlarm = false;
-    ctx_.looks.updateAmp(p,
-                         [channel](AmpBlockLook& b) { channelLook(b, channel).load.colour = colour::Black; });
+    ctx_.looks.updateAmp(p, [channel](AmpBlockLook& b) { b.channel(channel).load.colour = colour::Black; });
     writeLoadEvent(p, channel, report_text::CorrectLoad);
     if (ctx_.reg.amp(p).silentTicks > kSilentTicksForGrey) {
       ctx_.looks.updateAmp(
-          p, [channel](AmpBlockLook& b) { channelLook(b, channel).load.colour = control_look::ReadoutGrey; });
+          p, [channel](AmpBlockLook& b) { b.channel(channel).load.colour = botones::shade::ReadoutGrey; });
     } else {
       ctx_.looks.updateAmp(p, [channel](AmpBlockLook& b) {
-        TextLook& box = channelLook(b, channel).load;
-        if (box.background != colour::Lime) box.background = control_look::ReadoutGrey;
+        TextLook& box = b.channel(channel).load;
+        if (box.background != colour::Lime) box.background = botones::shade::ReadoutGrey;
         box.colour = colour::Black;
       });
     }
@@ -249,14 +268,14 @@ void LoadSupervision::judgeLoads() {
     } else if (ctx_.mon(p).connected) {
       ctx_.looks.updateAmp(p, [](AmpBlockLook& b) {
         for (TextLook* box : {&b.a.load, &b.b.load}) {
-          box->background = control_look::ReadoutGrey;
+          box->background = botones::shade::ReadoutGrey;
           box->colour = colour::Black;
         }
       });
     } else {
       ctx_.looks.updateAmp(p, [](AmpBlockLook& b) {
-        b.a.load.colour = control_look::ReadoutGrey;
-        b.b.load.colour = control_look::ReadoutGrey;
+        b.a.load.colour = botones::shade::ReadoutGrey;
+        b.b.load.colour = botones::shade::ReadoutGrey;
       });
     }
   }

@@ -42,6 +42,9 @@ class LoadSupervision {
   void stopLearner(int p);
   void reschedule();
   void showColumn(int p, int channel);
+  // Keeps the upper threshold above the lower one, both within the hand-set range; `kept` is the
+  // one the operator (or the learning) just set.
+  static void orderThresholds(ChannelControl& ch, Threshold kept);
   void judgeChannel(int p, int channel);
   void writeLoadEvent(int p, int channel, const QString& text);
   // The whole number in a channel's Z box; false when it is empty.

@@ -2,15 +2,14 @@
 #include "control/mute_solo.h"
 
 #include "control/control.h"
-#include "control/control_looks.h"
 #include "control/fader_scale.h"
+#include "monitor/botones.h"
 
 #include <cmath>
 
 namespace corvane {
 namespace {
 
-ChannelLook& channelLook(AmpBlockLook& b, int channel) { return channel == 2 ? b.b : b.a; }
 bool validChannel(int channel) { return channel == 1 || channel == 2; }
 
 }  // namespace
@@ -18,28 +17,26 @@ bool validChannel(int channel) { return channel == 1 || channel == 2; }
 void MuteSoloControl::showMute(int p, int channel) {
   const ChannelControl& ch = ctx_.ctl(p).channel(channel);
   ctx_.looks.updateAmp(p, [&](AmpBlockLook& b) {
-    control_look::mute(channelLook(b, channel).mute, ch.pressedMute, ch.inducedMute);
+    botones::channelMute(b.channel(channel).mute, ch.pressedMute, ch.inducedMute);
   });
 }
 
 void MuteSoloControl::showSolo(int p, int channel) {
   const bool solo = ctx_.ctl(p).channel(channel).solo;
-  ctx_.looks.updateAmp(
-      p, [&](AmpBlockLook& b) { control_look::yellowWhile(channelLook(b, channel).solo, solo); });
+  ctx_.looks.updateAmp(p, [&](AmpBlockLook& b) { botones::yellowWhile(b.channel(channel).solo, solo); });
 }
 
 void MuteSoloControl::showZoneButtons(int zone) {
   const Zone& z = ctx_.reg.zone(zone);
   ctx_.looks.updateZone(zone, [&z](ZoneStripLook& l) {
-    control_look::zoneMute(l.mute, z.zoneMute, z.zoneSilenced);
-    control_look::yellowWhile(l.solo, z.zoneSolo);
-    l.solo.outer = z.zoneSolo ? Bevel::None : Bevel::Raised;
+    botones::zoneMute(l.mute, z.zoneMute, z.zoneSilenced);
+    botones::zoneSolo(l.solo, z.zoneSolo);
   });
 }
 
 void MuteSoloControl::clearMasterMute() {
   masterMute_ = false;
-  ctx_.looks.updateMaster([](MasterStripLook& m) { control_look::greyButton(m.mute); });
+  ctx_.looks.updateMaster([](MasterStripLook& m) { botones::masterMute(m.mute, false); });
 }
 
 void MuteSoloControl::muteChannel(int p, int channel) {
@@ -227,7 +224,7 @@ void MuteSoloControl::toggleMasterMute() {
     clearMasterMute();
   } else {
     masterMute_ = true;
-    ctx_.looks.updateMaster([](MasterStripLook& m) { control_look::pressedMute(m.mute); });
+    ctx_.looks.updateMaster([](MasterStripLook& m) { botones::masterMute(m.mute, true); });
   }
   for (int i = 0; i < active; ++i) {
     const int n = r.activeZones.at(std::size_t(i));
@@ -247,7 +244,7 @@ void MuteSoloControl::toggleLock(int p, Press press) {
     c.lockOffsetBA = int(std::lround(double(c.b.faderPosition - c.a.faderPosition)));
   }
   const bool locked = c.faderLock;
-  ctx_.looks.updateAmp(p, [locked](AmpBlockLook& b) { control_look::yellowWhile(b.lock, locked); });
+  ctx_.looks.updateAmp(p, [locked](AmpBlockLook& b) { botones::yellowWhile(b.lock, locked); });
 }
 
 }  // namespace corvane

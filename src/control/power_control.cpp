@@ -2,7 +2,7 @@
 #include "control/power_control.h"
 
 #include "control/control.h"
-#include "control/control_looks.h"
+#include "monitor/botones.h"
 
 namespace corvane {
 namespace {
@@ -12,10 +12,14 @@ constexpr int kDisconnectBurst = 6;
 constexpr int kClaimCount = 3;
 constexpr int kClaimPauseMs = 1000;
 constexpr int kSettlingTicks = 19;  // active again on the tick after this count
+// Resends of a pending switch before the amplifier's own state is taken: about the settling
+// window at one reconciliation per half second. An amplifier switched off at its panel must
+// not be switched on again and again.
+constexpr int kPowerResendLimit = 6;
 
 }  // namespace
 
-using namespace control_look;
+using namespace botones;
 
 void PowerControl::writeRemote(int p, bool on, bool underOption) {
   if (underOption && !ctx_.report.options.on) return;
@@ -69,7 +73,7 @@ bool PowerControl::anyMemberOn(int zone) const {
 
 void PowerControl::showButtonOn(int p) {
   if (buttonShowsOn(p)) return;
-  ctx_.looks.updateAmp(p, [](AmpBlockLook& b) { powerOn(b.power); });
+  ctx_.looks.updateAmp(p, [](AmpBlockLook& b) { powerPressed(b.power); });
   ++ctx_.zoneOf(p).zoneOnCount;
   ++ctx_.reg.ampsOnCount;
   ctx_.looks.updateMaster([](MasterStripLook& m) { m.off.colour = colour::Silver; });
@@ -84,7 +88,7 @@ void PowerControl::showButtonOff(int p) {
   if (ctx_.reg.ampsOnCount == 0)
     ctx_.looks.updateMaster([](MasterStripLook& m) { m.off.colour = colour::Lime; });
   const bool direct = ctx_.mon(p).directOn;
-  ctx_.looks.updateAmp(p, [direct](AmpBlockLook& b) { powerOff(b.power, direct); });
+  ctx_.looks.updateAmp(p, [direct](AmpBlockLook& b) { powerReleased(b.power, direct); });
 }
 
 void PowerControl::togglePower(int p) {
@@ -120,8 +124,10 @@ void PowerControl::switchOn(int p) {
   showButtonOn(p);
   if (ctx_.hooks.bringZoneToFront) ctx_.hooks.bringZoneToFront(c.zone);
   c.powerOn = true;
+  c.commandedOn = true;
   // Without this a lost SetPower would leave the amplifier off while the button shows on.
   c.powerChangePending = true;
+  c.powerResends = 0;
   zoneOffColour(c.zone, colour::Silver);
   // While the zone's sequence runs its "On" stays yellow; the sequence's end turns it lime.
   if (everyMemberOn(c.zone) && !ctx_.zoneOf(p).zoneSequenceActive) zoneOnColour(c.zone, colour::Lime);
@@ -157,8 +163,10 @@ void PowerControl::switchOff(int p) {
   if (!c.powerOn) return;
   if (ctx_.hooks.showSwitchedOff) ctx_.hooks.showSwitchedOff(p);
   c.powerChangePending = true;
+  c.powerResends = 0;
   showButtonOff(p);
   c.powerOn = false;
+  c.commandedOn = false;
   zoneOnColour(c.zone, colour::Silver);
   if (!anyMemberOn(c.zone)) zoneButtons(c.zone, colour::Silver, colour::Lime);
   ctx_.timers.stop(TimerId::Timer_Atenuadores);
@@ -293,12 +301,19 @@ bool PowerControl::reconcilePower(int p) {
   if (c.powerChangePending) {
     if (m.reportedOn == c.powerOn) {
       c.powerChangePending = false;
+      c.powerResends = 0;
       return false;
     }
-    // The amplifier has not taken the switch: send it again, then the attenuation.
-    ctx_.link.sendCommand(p, frames::Command::SetPower, QByteArray(1, c.powerOn ? '\x01' : '\x00'));
-    all_.faders().sendAttenuation(p);
-    return true;
+    if (c.powerResends < kPowerResendLimit) {
+      // The amplifier has not taken the switch: send it again, then the attenuation.
+      ++c.powerResends;
+      ctx_.link.sendCommand(p, frames::Command::SetPower, QByteArray(1, c.powerOn ? '\x01' : '\x00'));
+      all_.faders().sendAttenuation(p);
+      return true;
+    }
+    // It keeps the other state (switched at its panel meanwhile): take what it reports.
+    c.powerChangePending = false;
+    c.powerResends = 0;
   }
   if (m.reportedOn && !c.powerOn) {
     if (ctx_.hooks.restartUpdatingHoldOff) ctx_.hooks.restartUpdatingHoldOff();
@@ -317,6 +332,7 @@ bool PowerControl::reconcilePower(int p) {
     if (ctx_.timers.isActive(TimerId::TimerMax_Vum)) ctx_.timers.restart(TimerId::TimerMax_Vum);
     showButtonOff(p);  // counts the amplifier out once
     c.powerOn = false;
+    c.commandedOn = false;
     const Zone& z = ctx_.zoneOf(p);
     zoneOnColour(c.zone, colour::Silver);
     if (z.zoneActive && z.zoneOnCount == 0) zoneOffColour(c.zone, colour::Lime);

@@ -2,8 +2,8 @@
 #include "control/zone_control.h"
 
 #include "control/control.h"
-#include "control/control_looks.h"
 #include "control/fader_scale.h"
+#include "monitor/botones.h"
 
 namespace corvane {
 namespace {
@@ -16,7 +16,7 @@ constexpr int kNewZoneNameLength = 15;
 
 }  // namespace
 
-using namespace control_look;
+using namespace botones;
 
 void ZoneControl::rebuildMembership() {
   AmpRegistry& r = ctx_.reg;
@@ -46,7 +46,7 @@ void ZoneControl::showZoneName(int zone) {
   const QString name = ctx_.reg.zone(zone).zoneName;
   ctx_.looks.updateZone(zone, [&](ZoneStripLook& l) {
     l.name.text = name;
-    l.name.background = selected ? DarkBlue : LightBlue;
+    l.name.background = selected ? shade::DarkBlue : shade::LightBlue;
     l.name.colour = selected ? colour::White : colour::Black;
   });
 }
@@ -61,16 +61,16 @@ void ZoneControl::buildZoneStrip(int zone, int slot) {
     l.slot = slot;
     l.on.caption = QStringLiteral("On");
     l.on.colour = colour::Silver;
-    l.on.hint = kZoneOnHint;
+    l.on.hint = ZoneOnHint;
     l.off.caption = QStringLiteral("Off");
     l.off.colour = colour::Lime;
-    l.off.hint = kZoneOffHint;
+    l.off.hint = ZoneOffHint;
     l.fader.position = pos;
     l.fader.text = text;
     l.mute.caption = QStringLiteral("M");
     l.solo.caption = QStringLiteral("S");
     zoneMute(l.mute, z.zoneMute, z.zoneSilenced);
-    yellowWhile(l.solo, z.zoneSolo);
+    zoneSolo(l.solo, z.zoneSolo);
   });
   showZoneName(zone);
 }
@@ -161,7 +161,8 @@ bool ZoneControl::zoneValueEverywhere(int zone) const {
   const Zone& z = ctx_.reg.zone(zone);
   for (int i = 0; i < std::min(z.zoneMemberCount, kMaxMembers); ++i) {
     const int q = z.members.at(std::size_t(i));
-    if (ctx_.reg.amp(q).monitor.connected && !holdsZoneValue(q)) return false;
+    const AmpRecord& a = ctx_.reg.amp(q);
+    if (a.monitor.connected && a.control.powerOn && !holdsZoneValue(q)) return false;
   }
   return true;
 }
@@ -220,6 +221,8 @@ void ZoneControl::updateZoneIndicators() {
       offColour = colour::Lime;
       onColour = colour::Silver;
     }
+    // A running sequence owns the "On" button: yellow until its end turns it lime.
+    if (zone.zoneSequenceActive) onColour = ctx_.looks.zone(zoneNumber).on.colour;
     ctx_.looks.updateZone(zoneNumber, [&](ZoneStripLook& l) {
       l.offLight.on = off;
       l.offLight.colour = colour::Red;

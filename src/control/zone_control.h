@@ -60,7 +60,8 @@ class ZoneControl {
 
   // A zone reply of one amplifier (after the identification took it): the value it holds.
   void noteZoneReply(int p, QByteArrayView payload);
-  // The amplifier holds its zone's value; every connected member of the zone does.
+  // The amplifier holds its zone's value; every connected member that is on does (the value
+  // is written only to members that are on).
   [[nodiscard]] bool holdsZoneValue(int p) const;
   [[nodiscard]] bool zoneValueEverywhere(int zone) const;
 

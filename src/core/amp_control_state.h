@@ -17,6 +17,7 @@ struct ChannelControl {
   bool attPending = false;     // the last sent byte is not yet confirmed
   bool pressedMute = false;    // by the operator, a zone mute or adoption
   bool inducedMute = false;    // by solo logic
+  bool holdMute = false;       // sent muted while a scene load changes the mute flags
   bool solo = false;
   float thresholdMax = 20.0F;  // ohms
   float thresholdMin = 1.0F;   // ohms
@@ -33,6 +34,8 @@ struct ControlState {
   bool onLine = true;
   bool powerOn = false;             // commanded on (or adopted from the amplifier)
   bool powerChangePending = false;  // a switch was sent, the report does not agree yet
+  int powerResends = 0;             // SetPower sent again for the pending switch
+  bool commandedOn = false;         // the present on state was switched on by this program
   bool ampActive = false;           // indicators, meters and load supervision are updated
   bool powerOnSettling = false;     // the two seconds after a switch-on
   int settlingTicks = 0;            // 100-ms ticks of that period

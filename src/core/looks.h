@@ -134,8 +134,14 @@ struct ThresholdPanelLook {
   bool adjustButtonVisible = true;
   bool hideButtonVisible = false;
   bool columnBVisible = true;  // hidden for a bridged amplifier (column A moves to the middle)
+  // The two block buttons, the arrows and both "Auto" buttons answer the operator; cleared in
+  // Locked Mode.
+  bool enabled = true;
   ThresholdColumnLook a;
   ThresholdColumnLook b;
+  // Column of channel 1 (A) or 2 (B); any other number gives A.
+  ThresholdColumnLook& column(int c) { return c == 2 ? b : a; }
+  [[nodiscard]] const ThresholdColumnLook& column(int c) const { return c == 2 ? b : a; }
   bool operator==(const ThresholdPanelLook&) const = default;
 };
 
@@ -161,6 +167,9 @@ struct AmpBlockLook {
   TextLook meterBottom;
   bool collapsed = false;  // off line: only the head of the block is shown
   ThresholdPanelLook thresholds;
+  // Channel 1 (A) or 2 (B); any other number gives A, as the control state's accessor does.
+  ChannelLook& channel(int c) { return c == 2 ? b : a; }
+  [[nodiscard]] const ChannelLook& channel(int c) const { return c == 2 ? b : a; }
   bool operator==(const AmpBlockLook&) const = default;
 };
 

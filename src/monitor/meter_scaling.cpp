@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kNoSignal = -100;
 
-ChannelLook& channelOf(AmpBlockLook& l, int channel) { return channel == 1 ? l.a : l.b; }
-
 // Readout text of an impedance: whole ohms, capped at 99.
 QString impedanceText(double ohms) {
   const int value = int(roundHalfDown(ohms, 0));
@@ -108,7 +106,7 @@ void knobSample(MeanFilter<kKnobWindow>& f, float& filtered, float ratio) {
 void Monitor::setMeter(int p, int channel, double shown) {
   MonitorState& m = reg_.amp(p).monitor;
   (channel == 1 ? m.meterValueA : m.meterValueB) = truncToInt(shown);
-  editLook(p, [&](AmpBlockLook& l) { channelOf(l, channel).meter.value = shown; });
+  editLook(p, [&](AmpBlockLook& l) { l.channel(channel).meter.value = shown; });
 }
 
 int Monitor::levelValue(int p, int raw) const {
@@ -218,7 +216,7 @@ bool Monitor::loadChannel(int p, int channel, int vout, int iout, bool measurabl
                       channel == 1 ? a.monitor.loadZA : a.monitor.loadZB, float(z));
       if (!bridgedA) {
         editLook(p, [&](AmpBlockLook& l) {
-          TextLook& t = channelOf(l, channel).load;
+          TextLook& t = l.channel(channel).load;
           t.background = alarm ? colour::Red : colour::Lime;
           t.colour = alarm ? colour::White : colour::Black;
         });
@@ -233,7 +231,7 @@ bool Monitor::loadChannel(int p, int channel, int vout, int iout, bool measurabl
 
   const float filtered = channel == 1 ? a.monitor.loadZA : a.monitor.loadZB;
   editLook(p, [&](AmpBlockLook& l) {
-    TextLook& t = channelOf(l, channel).load;
+    TextLook& t = l.channel(channel).load;
     if (grey) readoutGrey(t);
     if (filtered != 0) t.text = impedanceText(filtered);
   });

@@ -25,18 +25,6 @@ void signalByInput(LightLook& led, int level, int threshold) {
   }
 }
 
-void muteLook(ButtonLook& b, const ChannelControl& c) {
-  if (c.pressedMute) {
-    botones::mutePressed(b);
-  } else if (c.inducedMute) {
-    botones::mutePressed(b);
-    b.down = false;
-    b.outer = Bevel::Raised;
-  } else {
-    botones::muteReleased(b, false);
-  }
-}
-
 }  // namespace
 
 void Monitor::applyPowerButton(int p) {
@@ -100,6 +88,7 @@ void Monitor::markConnectionLost(int p) {
     m.latchRemoteOn = m.latchRemoteOff = m.latchDirectOn = false;
   }
   c.powerOn = false;
+  c.commandedOn = false;
   if (c.zone >= 1 && c.zone <= kMaxZones) {
     looks_.updateZone(c.zone, [](ZoneStripLook& z) {
       botones::powerStateUnlit(z.on);
@@ -187,13 +176,9 @@ void Monitor::restoreConnection(int p) {
       ch->fader.textColour = colour::Black;
       ch->mute.enabled = true;
       // The buttons come back as the channel's mute and solo stand, not in the lost look.
-      muteLook(ch->mute, *control);
+      botones::channelMute(ch->mute, control->pressedMute, control->inducedMute);
       ch->solo.enabled = true;
-      if (control->solo) {
-        botones::soloPressed(ch->solo);
-      } else {
-        botones::soloReleased(ch->solo);
-      }
+      botones::yellowWhile(ch->solo, control->solo);
       ch->dialIndicator = colour::Black;
     }
     l.meterTop.colour = colour::Black;
@@ -202,11 +187,7 @@ void Monitor::restoreConnection(int p) {
     l.name.colour = colour::Black;
     l.onLine.fontColour = colour::Black;
     l.lock.fontColour = colour::Black;
-    if (c.faderLock) {
-      botones::lockPressed(l.lock);
-    } else {
-      botones::lockReleased(l.lock);
-    }
+    botones::yellowWhile(l.lock, c.faderLock);
   });
 }
 

@@ -232,10 +232,10 @@ void Monitor::applyPowerState(int p, quint8 statusByte) {
   AmpRecord& a = reg_.amp(p);
   MonitorState& m = a.monitor;
   ControlState& c = a.control;
-  // Running (a channel active, no stand-by) while the stand-by light is off: whoever switched
-  // it on, it is on.
+  // Running (a channel active, no stand-by) while the stand-by light is off, and not switched on
+  // by this program: it was switched on at its panel.
   const bool runsDirectly =
-      !look(p).standBy.on && (m.channelAActive || m.channelBActive) && !(statusByte & 0x02);
+      !c.commandedOn && !look(p).standBy.on && (m.channelAActive || m.channelBActive) && !(statusByte & 0x02);
   if (runsDirectly) {
     m.directOn = true;
     if (c.onLine) c.ampActive = true;
@@ -297,18 +297,17 @@ void Monitor::alarmChannel(int p, int channel, bool clip, bool fault, bool temp)
   int& faultRun = isA ? m.faultRunA : m.faultRunB;
   bool& faultFlag = isA ? m.faultA : m.faultB;
   ChannelLatches& latch = isA ? m.latchA : m.latchB;
-  auto channelLook = [isA](AmpBlockLook& l) -> ChannelLook& { return isA ? l.a : l.b; };
 
   if (clip) {
     if (clipRun <= kClipRunLimit) ++clipRun;
     if (clipRun > kClipRunLimit) faultFlag = true;
     (isA ? m.clipA : m.clipB) = true;
-    editLook(p, [&](AmpBlockLook& l) { channelLook(l).clip.on = true; });
+    editLook(p, [&](AmpBlockLook& l) { l.channel(channel).clip.on = true; });
     if (report_.enabled() && report_.options.clip) ++(isA ? m.clipCountA : m.clipCountB);
   } else {
     clipRun = 0;
     (isA ? m.clipA : m.clipB) = false;
-    editLook(p, [&](AmpBlockLook& l) { channelLook(l).clip.on = false; });
+    editLook(p, [&](AmpBlockLook& l) { l.channel(channel).clip.on = false; });
   }
 
   if (fault) {
@@ -321,8 +320,8 @@ void Monitor::alarmChannel(int p, int channel, bool clip, bool fault, bool temp)
 
   (isA ? m.tempAlarmA : m.tempAlarmB) = temp;
   editLook(p, [&](AmpBlockLook& l) {
-    channelLook(l).temperature.on = temp;
-    channelLook(l).protection.on = temp;
+    l.channel(channel).temperature.on = temp;
+    l.channel(channel).protection.on = temp;
   });
   const bool logging = report_.enabled() && report_.options.temp;
   if (temp && logging && !latch.temp) {
@@ -350,13 +349,12 @@ void Monitor::protectionChannel(int p, int channel) {
   bool& prot = isA ? m.protA : m.protB;
   const bool fault = isA ? m.faultA : m.faultB;
   ChannelLatches& latch = isA ? m.latchA : m.latchB;
-  auto channelLook = [isA](AmpBlockLook& l) -> ChannelLook& { return isA ? l.a : l.b; };
 
   // A channel that should run but does not (or runs while it should not) is protecting.
   prot = (active != a.control.powerOn && m.standBy) || (!m.standBy && !active);
   const bool logging = report_.enabled() && report_.options.prot;
   if (prot || fault) {
-    editLook(p, [&](AmpBlockLook& l) { channelLook(l).protection.on = true; });
+    editLook(p, [&](AmpBlockLook& l) { l.channel(channel).protection.on = true; });
     if (logging && !latch.prot) {
       report_.reportEvent(p, channel, report_text::Prot);
       latch.prot = true;
@@ -366,7 +364,7 @@ void Monitor::protectionChannel(int p, int channel) {
     return;
   }
   editLook(p, [&](AmpBlockLook& l) {
-    ChannelLook& ch = channelLook(l);
+    ChannelLook& ch = l.channel(channel);
     if (ch.protection.on && !ch.temperature.on) ch.protection.on = false;
   });
   if (logging && !latch.noProt) {

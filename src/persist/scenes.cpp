@@ -285,6 +285,15 @@ void SceneManager::onDelay3() {
     const int z = reg_.activeZones.at(std::size_t(i));
     if (z >= 1 && z <= kMaxZones) host_->putZoneFader(z, restore_.zones.at(std::size_t(z)).faderPosition);
   }
+  // A channel the scene mutes goes out muted from its first attenuation on, although its own
+  // mute press comes after the other channel's.
+  for (int p = 1; p <= n; ++p) {
+    ControlState& c = reg_.amp(p).control;
+    const SceneRestore::Amp& r = restore_.amps.at(std::size_t(p));
+    const bool zoneMuted = c.zone >= 1 && c.zone <= kMaxZones && restore_.zones.at(std::size_t(c.zone)).mute;
+    c.a.holdMute = r.a.pressedMute || zoneMuted;
+    c.b.holdMute = r.b.pressedMute || zoneMuted;
+  }
   for (int p = 1; p <= n; ++p) {
     const bool on = reg_.amp(p).monitor.reportedOn;
     host_->showPower(p, on);
@@ -295,7 +304,9 @@ void SceneManager::onDelay3() {
     if (r.a.pressedMute) host_->muteClicked(p, 1);
     if (r.b.pressedMute) host_->muteClicked(p, 2);
     if (r.a.solo) host_->soloClicked(p, 1);
-    if (r.b.solo) host_->soloClicked(p, 2);
+    // The solo of channel A of a bridged amplifier solos B as well; clicking B again would
+    // release it and end the zone's solo.
+    if (r.b.solo && !(r.a.solo && reg_.amp(p).control.bridged)) host_->soloClicked(p, 2);
     host_->faderClicked(p, 1);
     host_->faderClicked(p, 2);
   }
@@ -314,6 +325,7 @@ void SceneManager::onDelay3() {
     }
     host_->zoneFaderClicked(z);
   }
+  for (int p = 1; p <= n; ++p) reg_.amp(p).control.a.holdMute = reg_.amp(p).control.b.holdMute = false;
 }
 
 void SceneManager::onRetardo() {

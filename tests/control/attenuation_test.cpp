@@ -146,19 +146,18 @@ TEST_F(Attenuation, ReconciliationResendsUntilTheAmplifierHoldsTheValue) {
 
 TEST_F(Attenuation, AdoptsAValueSetAtTheAmplifier) {
   placeInZones({1});
-  // With nothing pending and zone code 0, a code outside the table moves the fader to 0 and
-  // is kept as the channel code.
+  // With nothing pending and zone code 0, a code outside the table moves the fader to the
+  // nearest row that is not louder (24, 12 dB) and is kept as the channel code.
   reports(1, false, 23, 0);
   control().faders().reconcileAttenuation();
   EXPECT_EQ(ctl(1).a.attCode, 23);
-  EXPECT_EQ(look(1).a.fader.position, 0);
-  EXPECT_FALSE(core().trace().lines().contains(QStringLiteral("Etapa (1): Rx Att = 23")));
+  EXPECT_EQ(look(1).a.fader.position, -21);
+  EXPECT_EQ(core().trace().lines().last(), QStringLiteral("Etapa (1): Rx Att = 23"));
   EXPECT_TRUE(framesTo(1).empty());
 
   ctl(1).a.faderPosition = -4;
   control().faders().reconcileAttenuation();
-  EXPECT_EQ(look(1).a.fader.position, 0);
-  EXPECT_EQ(core().trace().lines().last(), QStringLiteral("Etapa (1): Rx Att = 23"));
+  EXPECT_EQ(look(1).a.fader.position, -21);
 
   // A table code moves the fader there and detaches it, so that the move sends nothing.
   ctl(1).b.faderAttached = true;

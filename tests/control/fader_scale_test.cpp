@@ -28,8 +28,15 @@ TEST(FaderScale, TableRowsBothWays) {
   for (int p = kBottom; p <= kTop; ++p) EXPECT_EQ(codeToFader(code(p)), p) << p;
 }
 
-TEST(FaderScale, CodesOutsideTheTableGiveTheTop) {
-  for (int c : {-5, 0, 19, 21, 23, 100, 127, 200}) EXPECT_EQ(codeToFader(c), 0) << c;
+TEST(FaderScale, CodesOutsideTheTableTakeTheNearestRowThatIsNotLouder) {
+  const std::pair<int, int> cases[] = {{-5, 0},    {0, 0},     {19, -19}, {21, -20}, {23, -21},
+                                       {25, -22},  {41, -26},  {97, -30}, {99, -31}, {100, -31},
+                                       {123, -35}, {127, -35}, {200, -35}};
+  for (auto [c, position] : cases) EXPECT_EQ(codeToFader(c), position) << c;
+  // On the amplifier's own scale (half decibels up to 96, then code minus 48) no code within
+  // the table's reach comes back louder.
+  auto decibelsOfCode = [](int c) { return c <= 96 ? c / 2.0 : c - 48.0; };
+  for (int c = 0; c <= 126; ++c) EXPECT_GE(decibelsOfCode(code(codeToFader(c))), decibelsOfCode(c)) << c;
 }
 
 TEST(FaderScale, TextsDoubledAndWithTheLocaleSeparator) {

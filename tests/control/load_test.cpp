@@ -38,6 +38,88 @@ TEST_F(Loads, HandSetThresholdsKeepTheUpperAboveTheLower) {
   EXPECT_EQ(ctl(1).b.thresholdMax, 20.0F);
 }
 
+// Whatever the order of arrow edits, the clamps at 1 and 20 and the learning with "Auto", the
+// upper threshold ends above the lower one.
+TEST_F(Loads, UpperStaysAboveLowerWhateverTheOrderOfEdits) {
+  struct Step {
+    enum { Max, Min, AutoOn, AutoOff, Reading } what;
+    int value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    float max, min;
+  };
+  const Case cases[] = {
+      {"upper to the lowest while the lower is 1", {{Step::Max, 1}}, 2, 1},
+      {"lower to the top, then upper to the top", {{Step::Min, 20}, {Step::Max, 20}}, 20, 19},
+      {"lower 19, then upper 3", {{Step::Min, 19}, {Step::Max, 3}}, 20, 19},
+      {"upper 2, then lower 5", {{Step::Max, 2}, {Step::Min, 5}}, 2, 1},
+      {"Auto on and off without a reading", {{Step::AutoOn, 0}, {Step::AutoOff, 0}}, 20, 1},
+      {"Auto learning 17 (upper out of reach)", {{Step::AutoOn, 0}, {Step::Reading, 17}}, 20, 13},
+      {"Auto learning 27 (lower at the top)", {{Step::AutoOn, 0}, {Step::Reading, 27}}, 20, 19},
+      {"Auto learning 1", {{Step::AutoOn, 0}, {Step::Reading, 1}}, 2, 1},
+      {"Auto learning 17, off, then upper 5",
+       {{Step::AutoOn, 0}, {Step::Reading, 17}, {Step::AutoOff, 0}, {Step::Max, 5}},
+       14,
+       13},
+      {"Auto learning 6, then 17", {{Step::AutoOn, 0}, {Step::Reading, 6}, {Step::Reading, 17}}, 7, 4},
+  };
+  std::vector<int> zones(std::size(cases), 1);
+  placeInZones(zones);
+  int p = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loads().showThresholdPanel(++p);
+    for (const Step& s : c.steps) {
+      switch (s.what) {
+        case Step::Max:
+          loads().setThreshold(p, 1, Threshold::Max, s.value);
+          break;
+        case Step::Min:
+          loads().setThreshold(p, 1, Threshold::Min, s.value);
+          break;
+        case Step::AutoOn:
+        case Step::AutoOff:
+          loads().toggleAutoThreshold(p, 1);
+          break;
+        case Step::Reading:
+          zBox(p, 1, QString::number(s.value));
+          loads().learnThresholds(p);
+          break;
+      }
+      if (s.what != Step::AutoOn) {
+        EXPECT_GT(ctl(p).a.thresholdMax, ctl(p).a.thresholdMin);
+      }
+    }
+    EXPECT_EQ(ctl(p).a.thresholdMax, c.max);
+    EXPECT_EQ(ctl(p).a.thresholdMin, c.min);
+    EXPECT_EQ(look(p).thresholds.a.maxText, QString::number(int(c.max)));
+    EXPECT_EQ(look(p).thresholds.a.minText, QString::number(int(c.min)));
+  }
+}
+
+// The thresholds themselves are inside the range: a reading equal to either is a correct load.
+TEST_F(Loads, ReadingsOnTheThresholdsAreCorrect) {
+  struct Case {
+    const char* z;
+    const char* event;
+  };
+  placeInZones({1});
+  active(1);
+  core().report().options.umbralesZ = true;
+  ctl(1).a.thresholdMax = 16;
+  ctl(1).a.thresholdMin = 4;
+  for (const Case c : {Case{"16", "Correct Load"}, Case{"17", "High Z Load"}, Case{"4", "Correct Load"},
+                       Case{"3", "Low Z Load"}}) {
+    SCOPED_TRACE(c.z);
+    zBox(1, 1, c.z);
+    loads().judgeLoads();
+    EXPECT_EQ(events().last(), c.event);
+    EXPECT_EQ(ctl(1).a.loadAlarm, QString(c.event) != "Correct Load");
+  }
+}
+
 TEST_F(Loads, PanelWithoutAnAmplifierAndForABridgedOne) {
   placeInZones({1});
   loads().showThresholdPanel(0);
@@ -80,7 +162,9 @@ TEST_F(Loads, LearningRoundsHalvesDownAndIgnoresOutOfRange) {
   loads().toggleAutoThreshold(1, 2);  // B starts with the timer's current period
   loads().toggleAutoThreshold(2, 1);
   f.clock.advance(10);
-  EXPECT_EQ(ctl(2).a.thresholdMax, 0.0F);   // 21.1 is above 20: unchanged
+  // 21.1 is above 20, so the start value would stay below the lower threshold: the upper one
+  // goes to the top instead.
+  EXPECT_EQ(ctl(2).a.thresholdMax, 20.0F);
   EXPECT_EQ(ctl(2).a.thresholdMin, 13.0F);  // 12.75
   EXPECT_EQ(ctl(1).b.thresholdMax, 0.0F);
   f.clock.advance(990);

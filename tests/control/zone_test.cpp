@@ -82,17 +82,18 @@ TEST_F(Zones, PendingZoneIsWrittenAgainUntilConfirmed) {
 
 TEST_F(Zones, EveryMemberIsWrittenUntilItHoldsTheZoneValue) {
   placeInZones({2, 2});
+  ctl(1).powerOn = ctl(2).powerOn = true;
   zones().grabZoneFader(2);
   zones().zoneFaderMoved(2, -6);
   core().onZoneReply(1, hex("02 06 00 00"));  // the first member has it, the second lost it
   core().onZoneReply(2, hex("02 00 00 00"));
   core().onZoneReply(1, hex("02 06 00 00"));  // the zone's reported value agrees again
-  for (int p : {1, 2}) reports(p, false, 6, 6);
+  for (int p : {1, 2}) reports(p, true, 6, 6);
   f.link.clearRecords();
   control().faders().reconcileAttenuation();
   EXPECT_TRUE(reg().zone(2).zonePending);
   EXPECT_TRUE(framesTo(1, Command::WriteZone).empty());
-  EXPECT_EQ(framesTo(2, Command::WriteZone).size(), 3U);  // also while switched off
+  EXPECT_EQ(framesTo(2, Command::WriteZone).size(), 3U);
   // A stale reply of the lagging member is not taken for a change made at the amplifier.
   EXPECT_EQ(reg().zone(2).zoneAttCode, 6);
   core().onZoneReply(2, hex("02 06 00 00"));

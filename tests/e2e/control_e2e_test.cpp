@@ -1,6 +1,7 @@
 // The operator's actions against the simulated fleet over real sockets in the isolated
 // network: a zone switched on one amplifier per second, a fader move arriving as the composed
-// bytes, recovery from packet loss, a front-panel change moving the fader, a shorted load.
+// bytes, recovery from packet loss, a front-panel change moving the fader, a shorted load, and
+// an amplifier switched on and off again from its block.
 #include "app/app_core.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_timer_service.h"
@@ -170,6 +171,25 @@ TEST_F(ControlE2E, ZoneOfFourSwitchesOnOneAmplifierPerSecond) {
   }
   for (int p = 1; p <= 4; ++p) EXPECT_TRUE(core->looks().amp(p).power.down);
   EXPECT_EQ(events().count(QStringLiteral("Remote On")), 4);
+}
+
+// An amplifier switched on from its block is "Remote On", keeps an active button, and the
+// same double-click five seconds later switches it off at the amplifier.
+TEST_F(ControlE2E, SwitchedOnFromTheBlockIsRemoteOnAndItsButtonSwitchesItOff) {
+  SimFleet fleet({"--count", "1", "--zones", "1"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  bringUp(fleet, 1);
+  core->report().options.on = true;
+  control().power().togglePower(1);  // the double-click on B_ON_1
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fleet.amp(1).value("power").toBool(); }, 5000));
+  QTest::qWait(5000);
+  EXPECT_FALSE(core->registry().amp(1).monitor.directOn);
+  EXPECT_EQ(core->looks().amp(1).powerAction, AmpBlockLook::PowerAction::Toggle);
+  EXPECT_TRUE(core->looks().amp(1).power.down);
+  control().power().togglePower(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fleet.amp(1).value("power").toBool(); }, 5000));
+  EXPECT_EQ(events().count(QStringLiteral("Remote On")), 1);
+  EXPECT_EQ(events().count(QStringLiteral("Direct On")), 0);
 }
 
 TEST_F(ControlE2E, FaderMoveArrivesAsTheComposedBytes) {

@@ -179,7 +179,7 @@ TEST_F(SupervisionTest, SignalLightsByInputLevel) {
     Rgb colour;
   };
   mon(1).signalThreshold = 129;  // gain class 32 at 0 dB
-  core->looks().updateAmp(1, [](AmpBlockLook& l) { l.a.signal = {true, colour::Red, true}; });
+  core->looks().updateAmp(1, [](AmpBlockLook& l) { l.a.signal = {true, colour::Red, true, {}}; });
   const Case cases[] = {
       {129, true, colour::Red},  // equal to the threshold: unchanged
       {100, true, colour::Green}, {200, true, colour::Red}, {129, true, colour::Red},
@@ -213,7 +213,7 @@ TEST_F(SupervisionTest, SignalLightsByPostLevel) {
 
 TEST_F(SupervisionTest, ReducedViewSignalLights) {
   monitor().updateReducedSignalLeds(1, 8, 7);
-  EXPECT_EQ(look(1).a.reducedSignal, (LightLook{true, colour::Green, true}));
+  EXPECT_EQ(look(1).a.reducedSignal, (LightLook{true, colour::Green, true, {}}));
   EXPECT_EQ(look(1).b.reducedSignal.colour, colour::Black);
   EXPECT_FALSE(look(1).b.reducedSignal.on);
 }

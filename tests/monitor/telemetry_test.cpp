@@ -276,8 +276,8 @@ TEST_F(TelemetryTest, LoadAndSignalFromEachReplyKind) {
     reply(1, test::telemetry8A({100, 20, 100, 0, 0, 100, 40, 200, 0, 0}, Status{0x01, 0x8A}));
   EXPECT_EQ(look(1).a.load.text, "8");
   EXPECT_EQ(look(1).b.load.text, "16");
-  EXPECT_EQ(look(1).a.signal, (LightLook{true, colour::Green, true}));
-  EXPECT_EQ(look(1).b.signal, (LightLook{true, colour::Red, true}));
+  EXPECT_EQ(look(1).a.signal, (LightLook{true, colour::Green, true, {}}));
+  EXPECT_EQ(look(1).b.signal, (LightLook{true, colour::Red, true, {}}));
 
   // StatusReport: loads and the reduced view's lights from the output voltages.
   reply(1, test::statusReport({7, 0, 8, 0}, Status{0x01, 0x8A}));

@@ -216,5 +216,95 @@ TEST_F(CorePersistence, RestoreInManagerModeSendsTheStoredBytes) {
   EXPECT_GT(link.countSent("10.77.1.2", frames::buildSetAttenuation(a.lastSent, b.lastSent)), 0);
 }
 
+// Amplifier 1 alone in zone 1 with the given mutes and solos, saved into slot 1.
+class SceneLoad : public CorePersistence {
+ protected:
+  void saveOne(int amps, bool bridged) {
+    start();
+    core->mode = OperatingMode::Manager;
+    configureFleet(core->registry(), amps);
+    for (int p = 1; p <= amps; ++p) {
+      ControlState& c = core->registry().amp(p).control;
+      c.zone = 1;
+      c.bridged = p == 1 && bridged;
+      c.a.inducedMute = c.b.inducedMute = false;
+      c.a.solo = c.b.solo = false;
+      c.a.pressedMute = c.b.pressedMute = false;
+    }
+    for (int z = 1; z <= kMaxZones; ++z) {
+      core->registry().zone(z).zoneMute = false;
+      core->registry().zone(z).zoneSolo = false;
+      core->registry().zone(z).zoneActive = z == 1;
+    }
+    core->control().zones().rebuildMembership();
+  }
+  // The SetAttenuation bytes (A, B) sent to amplifier 1.
+  std::vector<std::pair<int, int>> attenuationsToOne() {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& s : link.sentTo(QStringLiteral("10.77.1.1"))) {
+      if (s.data.size() == 5 && quint8(s.data.at(1)) == quint8(frames::Command::SetAttenuation))
+        out.emplace_back(quint8(s.data.at(2)), quint8(s.data.at(3)));
+    }
+    return out;
+  }
+  void restore() {
+    clock.advance(2500);  // Delay2 and Timer_Eventos
+    link.clearRecords();
+    clock.start(TimerId::Delay3);
+    clock.advance(50);
+  }
+};
+
+// Loading a scene that mutes both channels of an amplifier that is muted now: neither the
+// release before the load nor the restore sends it a byte without the mute bit, and the
+// restore sends as many attenuations as ever.
+TEST_F(SceneLoad, ALoadNeverUnmutesAChannelTheSceneMutes) {
+  saveOne(1, false);
+  ControlState& c = core->registry().amp(1).control;
+  c.a.pressedMute = c.b.pressedMute = true;
+  ASSERT_TRUE(persist().scenes().saveSlot(1));
+  link.clearRecords();
+  persist().scenes().loadQuickPreset(1);
+  const auto release = attenuationsToOne();
+  ASSERT_FALSE(release.empty());
+  for (auto [a, b] : release) {
+    EXPECT_GE(a, 0x80);
+    EXPECT_GE(b, 0x80);
+  }
+  restore();
+  const auto restored = attenuationsToOne();
+  // Mute A, mute B, fader A, fader B, then the zone fader.
+  EXPECT_EQ(restored.size(), 5U);
+  for (auto [a, b] : restored) {
+    EXPECT_GE(a, 0x80);
+    EXPECT_GE(b, 0x80);
+  }
+  EXPECT_TRUE(c.a.pressedMute);
+  EXPECT_TRUE(c.b.pressedMute);
+  EXPECT_FALSE(c.a.holdMute || c.b.holdMute);
+  // Released afterwards, the channel goes out unmuted again.
+  core->control().mutes().toggleChannelMute(1, 2);
+  EXPECT_LT(attenuationsToOne().back().second, 0x80);
+}
+
+// A bridged amplifier soloed on A is stored with both solos; the restore gives it both back
+// and keeps the rest of its zone muted.
+TEST_F(SceneLoad, SoloOfABridgedAmplifierIsRestored) {
+  saveOne(2, true);
+  core->control().mutes().toggleChannelSolo(1, 1);
+  ASSERT_TRUE(core->registry().amp(1).control.b.solo);
+  ASSERT_TRUE(persist().scenes().saveSlot(1));
+  core->control().mutes().toggleChannelSolo(1, 1);  // released before the load
+  persist().scenes().loadQuickPreset(1);
+  restore();
+  const AmpRegistry& r = core->registry();
+  EXPECT_TRUE(r.amp(1).control.a.solo);
+  EXPECT_TRUE(r.amp(1).control.b.solo);
+  EXPECT_TRUE(r.zone(1).zoneChannelSolo);
+  EXPECT_FALSE(r.amp(1).control.a.inducedMute);
+  EXPECT_TRUE(r.amp(2).control.a.inducedMute);
+  EXPECT_TRUE(r.amp(2).control.b.inducedMute);
+}
+
 }  // namespace
 }  // namespace corvane
