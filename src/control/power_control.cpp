@@ -12,9 +12,8 @@ constexpr int kDisconnectBurst = 6;
 constexpr int kClaimCount = 3;
 constexpr int kClaimPauseMs = 1000;
 constexpr int kSettlingTicks = 19;  // active again on the tick after this count
-// Resends of a pending switch before the amplifier's own state is taken: about the settling
-// window at one reconciliation per half second. An amplifier switched off at its panel must
-// not be switched on again and again.
+// Fresh reports that still disagree after a resend before the amplifier's own state is taken.
+// An amplifier switched off at its panel must not be switched on again and again.
 constexpr int kPowerResendLimit = 6;
 
 }  // namespace
@@ -305,8 +304,10 @@ bool PowerControl::reconcilePower(int p) {
       return false;
     }
     if (c.powerResends < kPowerResendLimit) {
-      // The amplifier has not taken the switch: send it again, then the attenuation.
-      ++c.powerResends;
+      // The amplifier has not taken the switch: send it again, then the attenuation. Only a
+      // report that left the amplifier after the last send counts towards the limit: under
+      // loss, stale reports must not make us give up on a switch the amplifier never saw.
+      if (c.attReportFresh) ++c.powerResends;
       ctx_.link.sendCommand(p, frames::Command::SetPower, QByteArray(1, c.powerOn ? '\x01' : '\x00'));
       all_.faders().sendAttenuation(p);
       return true;
