@@ -148,11 +148,9 @@ TEST_F(DissectorE2e, ScanAndFaderMoveAreDecoded) {
        QStringLiteral("corvane.att_a.code"), QStringLiteral("-e"), QStringLiteral("corvane.att_a.mute"),
        QStringLiteral("-e"), QStringLiteral("corvane.reply"), QStringLiteral("-e"),
        QStringLiteral("corvane.power_report.on"), QStringLiteral("-e"), QStringLiteral("corvane.vout_a")});
-  EXPECT_TRUE(
-      fields.contains(QStringLiteral("0x0b|%1|%2|||").arg(attA % 128).arg(attA >= 128 ? 1 : 0)))
+  EXPECT_TRUE(fields.contains(QStringLiteral("0x0b|%1|%2|||").arg(attA % 128).arg(attA >= 128 ? 1 : 0)))
       << fields.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(
-      fields.filter(QRegularExpression(QStringLiteral("^\\|\\|\\|0x5a\\|[01]\\|\\d+$"))).size() > 0)
+  EXPECT_TRUE(fields.filter(QRegularExpression(QStringLiteral("^\\|\\|\\|0x5a\\|[01]\\|\\d+$"))).size() > 0)
       << fields.join(QLatin1Char('\n')).toStdString();
 
   // Every UDP frame of the capture is ours, and none is malformed or warned about.

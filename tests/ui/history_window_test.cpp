@@ -61,9 +61,13 @@ class HistoryWindowTest : public ::testing::Test {
     window->setAttribute(Qt::WA_DeleteOnClose, false);
   }
 
+  // A series by name in any of the window's plots.
   template <typename T>
   T* series(const QString& name) {
-    return window->findChild<T*>(name);
+    for (QChartView* view : window->findChildren<QChartView*>()) {
+      if (T* s = view->chart()->findChild<T*>(name)) return s;
+    }
+    return nullptr;
   }
 
   AmpRegistry reg;
@@ -85,7 +89,8 @@ TEST_F(HistoryWindowTest, ShowsBothChannelsMarkersAndTheThresholdBand) {
   // 40 minutes of 5-second points; the temperature gap splits its line in two.
   EXPECT_EQ(series<QLineSeries>("History_Load_A_7")->count(), 480);
   EXPECT_NE(series<QLineSeries>("History_Temp_A_7_part2"), nullptr);
-  EXPECT_EQ(series<QLineSeries>("History_Temp_A_7")->count() + series<QLineSeries>("History_Temp_A_7_part2")->count(),
+  EXPECT_EQ(series<QLineSeries>("History_Temp_A_7")->count() +
+                series<QLineSeries>("History_Temp_A_7_part2")->count(),
             480 - 300 / 5);
 
   auto* band = series<QAreaSeries>("History_Band_A_7");
@@ -97,8 +102,8 @@ TEST_F(HistoryWindowTest, ShowsBothChannelsMarkersAndTheThresholdBand) {
   const struct {
     const char* name;
     qint64 atSecond;
-  } marks[] = {{"History_Marker_Operator_7", 300},     {"History_Marker_Clip_7", 1501},
-               {"History_Marker_LoadHigh_7", 2100},    {"History_Marker_Protection_7", 2300},
+  } marks[] = {{"History_Marker_Operator_7", 300},        {"History_Marker_Clip_7", 1501},
+               {"History_Marker_LoadHigh_7", 2100},       {"History_Marker_Protection_7", 2300},
                {"History_Marker_ConnectionLost_7", 2350}, {"History_Marker_ConnectionRestored_7", 2380}};
   for (const auto& m : marks) {
     auto* s = series<QScatterSeries>(QString::fromLatin1(m.name));

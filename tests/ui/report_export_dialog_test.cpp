@@ -13,8 +13,9 @@ namespace {
 
 TEST(ReportExportDialog, ExportsTheChosenRange) {
   QTemporaryDir dir;
-  for (const auto& [date, line] : {std::pair{QDate(2026, 12, 12), "[20:00:00]: ***** Start Corvane *****\r\n"},
-                                   std::pair{QDate(2026, 12, 13), "[21:00:00]: ***** Exit Corvane  *****\r\n"}}) {
+  for (const auto& [date, line] :
+       {std::pair{QDate(2026, 12, 12), "[20:00:00]: ***** Start Corvane *****\r\n"},
+        std::pair{QDate(2026, 12, 13), "[21:00:00]: ***** Exit Corvane  *****\r\n"}}) {
     QFile f(dir.filePath(reportFileName(date)));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(line);

@@ -19,8 +19,8 @@
 #include <QScatterSeries>
 #include <QTimer>
 #include <QToolTip>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <limits>
@@ -79,8 +79,8 @@ QString channelLabel(int channel) {
 }
 
 QString markerText(const HistoryMarker& m) {
-  QString s = QDateTime::fromMSecsSinceEpoch(m.timeMs).toString(QStringLiteral("HH:mm:ss ")) +
-              markerKindName(m.kind);
+  QString s =
+      QDateTime::fromMSecsSinceEpoch(m.timeMs).toString(QStringLiteral("HH:mm:ss ")) + markerKindName(m.kind);
   if (m.channel == 1 || m.channel == 2) s += QStringLiteral(" ") + channelKey(m.channel);
   if (!m.text.isEmpty()) s += QStringLiteral(": ") + m.text;
   return s;
@@ -91,7 +91,8 @@ QString markerText(const HistoryMarker& m) {
 QList<QList<HistoryPoint>> runs(const QList<HistoryPoint>& points, qint64 bucketMs) {
   QList<QList<HistoryPoint>> out;
   for (const HistoryPoint& p : points) {
-    if (out.isEmpty() || p.timeMs - out.last().last().timeMs > bucketMs * 3 / 2) out.append({});
+    if (out.isEmpty() || p.timeMs - out.last().last().timeMs > bucketMs * 3 / 2)
+      out.append(QList<HistoryPoint>{});
     out.last().append(p);
   }
   return out;
@@ -121,14 +122,16 @@ void HistoryWindow::build() {
     bar->addWidget(b);
     return b;
   };
-  connect(button(QStringLiteral("Zoom In"), QStringLiteral("History_ZoomIn_")), &QPushButton::clicked, this,
-          [this] { showSpan(shownFrom_ + (shownTo_ - shownFrom_) / 4, shownTo_ - (shownTo_ - shownFrom_) / 4); });
-  connect(button(QStringLiteral("Zoom Out"), QStringLiteral("History_ZoomOut_")), &QPushButton::clicked, this,
-          [this] { showSpan(shownFrom_ - (shownTo_ - shownFrom_) / 2, shownTo_ + (shownTo_ - shownFrom_) / 2); });
+  connect(
+      button(QStringLiteral("Zoom In"), QStringLiteral("History_ZoomIn_")), &QPushButton::clicked, this,
+      [this] { showSpan(shownFrom_ + (shownTo_ - shownFrom_) / 4, shownTo_ - (shownTo_ - shownFrom_) / 4); });
+  connect(
+      button(QStringLiteral("Zoom Out"), QStringLiteral("History_ZoomOut_")), &QPushButton::clicked, this,
+      [this] { showSpan(shownFrom_ - (shownTo_ - shownFrom_) / 2, shownTo_ + (shownTo_ - shownFrom_) / 2); });
   connect(button(QStringLiteral("Show All"), QStringLiteral("History_ShowAll_")), &QPushButton::clicked, this,
           &HistoryWindow::showAll);
-  connect(button(QStringLiteral("Export CSV..."), QStringLiteral("History_Export_")), &QPushButton::clicked, this,
-          &HistoryWindow::chooseExportFile);
+  connect(button(QStringLiteral("Export CSV..."), QStringLiteral("History_Export_")), &QPushButton::clicked,
+          this, &HistoryWindow::chooseExportFile);
   span_ = new QLabel(this);
   span_->setObjectName(QStringLiteral("History_Span_%1").arg(position_));
   bar->addStretch();
@@ -139,7 +142,8 @@ void HistoryWindow::build() {
     auto* chart = new QChart;
     chart->setObjectName(QStringLiteral("History_Chart_%1_%2").arg(key).arg(position_));
     chart->setMargins(QMargins(4, 2, 4, 2));
-    chart->legend()->setAlignment(Qt::AlignRight);
+    // Legends above the plots keep every plot as wide as the others.
+    chart->legend()->setAlignment(Qt::AlignTop);
     auto* view = new QChartView(chart, this);
     view->setObjectName(QStringLiteral("History_View_%1_%2").arg(key).arg(position_));
     view->setRenderHint(QPainter::Antialiasing);
@@ -154,7 +158,7 @@ void HistoryWindow::build() {
     views_.append(view);
     timeAxes_.append(axis);
   };
-  addView(QStringLiteral("Events"), 130);
+  addView(QStringLiteral("Events"), 150);
   for (const Plot& p : kPlots) addView(QString::fromLatin1(p.key), 160);
 }
 
@@ -199,13 +203,15 @@ void HistoryWindow::fill() {
     if (!rows) {
       rows = new QCategoryAxis(chart);
       rows->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+      rows->setTruncateLabels(false);
       for (int r = 0; r < 5; ++r) rows->append(QString::fromLatin1(kLaneNames[r]), r);
       rows->setRange(-0.5, 4.5);
       chart->addAxis(rows, Qt::AlignLeft);
     }
     for (const Lane& lane : kLanes) {
       auto* s = new QScatterSeries(chart);
-      s->setObjectName(QStringLiteral("History_Marker_%1_%2").arg(QString::fromLatin1(lane.key)).arg(position_));
+      s->setObjectName(
+          QStringLiteral("History_Marker_%1_%2").arg(QString::fromLatin1(lane.key)).arg(position_));
       s->setName(markerKindName(lane.kind));
       s->setColor(lane.colour);
       s->setBorderColor(lane.colour.darker());
@@ -303,6 +309,7 @@ void HistoryWindow::fill() {
     const double margin = std::max((high - low) * 0.1, 0.5);
     y->setRange(low - margin, high + margin);
     y->setTitleText(quantityUnit(plot.quantity));
+    y->setLabelFormat(QStringLiteral("%.1f"));
   }
   syncing_ = false;
 }

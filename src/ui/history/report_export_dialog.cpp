@@ -42,8 +42,8 @@ ReportExportResult ReportExportDialog::exportTo(const QString& path) const {
 }
 
 void ReportExportDialog::chooseFileAndExport() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
-                                                    QStringLiteral("events.csv"), QStringLiteral("CSV files (*.csv)"));
+  const QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Export CSV"), QStringLiteral("events.csv"), QStringLiteral("CSV files (*.csv)"));
   if (path.isEmpty()) return;
   const ReportExportResult r = exportTo(path);
   if (!r.error.isEmpty()) {
