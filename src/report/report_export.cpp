@@ -2,6 +2,7 @@
 #include "report/report_export.h"
 
 #include "core/csv.h"
+#include "report/event_report.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,19 +36,14 @@ ReportRow unparsed(const QString& raw, QDate date, const QString& time = {}) {
 }  // namespace
 
 QString eventClassOf(const QString& t) {
-  static const QStringList faults{QStringLiteral("Prot"), QStringLiteral("Temp"),
-                                  QStringLiteral("***** Connection lost *****"),
-                                  QStringLiteral("High Z Load"), QStringLiteral("Low Z Load")};
-  static const QStringList operatorActions{QStringLiteral("Remote On"),
-                                           QStringLiteral("Remote Off"),
-                                           QStringLiteral("***** On Line  *****"),
-                                           QStringLiteral("***** Off Line *****"),
-                                           QStringLiteral("***** Report Enabled *****"),
-                                           QStringLiteral("***** Report Disabled *****")};
+  using namespace report_text;
+  static const QStringList faults{Prot, Temp, ConnectionLost, HighZLoad, LowZLoad};
+  static const QStringList operatorActions{RemoteOn, RemoteOff,     OnLine,
+                                           OffLine,  ReportEnabled, ReportDisabled};
   if (faults.contains(t)) return event_class::Fault;
   if (operatorActions.contains(t)) return event_class::OperatorAction;
   // Clipping and a power change at the amplifier's own front panel want attention, not repair.
-  if (t == QStringLiteral("Direct On") || t.startsWith(QStringLiteral("Clip"))) return event_class::Warning;
+  if (t == DirectOn || t.startsWith(Clip)) return event_class::Warning;
   return event_class::Information;
 }
 

@@ -82,14 +82,20 @@ f.kind = ProtoField.string("corvane.kind", "Frame kind")
 f.command = ProtoField.uint8("corvane.command", "Command", base.HEX, names(commands))
 f.reply = ProtoField.uint8("corvane.reply", "Reply kind", base.HEX, names(replies))
 f.offset = ProtoField.uint16("corvane.frame_offset", "Frame offset in datagram")
-f.att_a = ProtoField.uint8("corvane.att_a", "Attenuation A", base.HEX)
-f.att_a_mute = ProtoField.bool("corvane.att_a.mute", "Muted", 8, nil, 0x80)
-f.att_a_code = ProtoField.uint8("corvane.att_a.code", "Code", base.DEC, nil, 0x7F)
-f.att_a_db = ProtoField.string("corvane.att_a.db", "Attenuation")
-f.att_b = ProtoField.uint8("corvane.att_b", "Attenuation B", base.HEX)
-f.att_b_mute = ProtoField.bool("corvane.att_b.mute", "Muted", 8, nil, 0x80)
-f.att_b_code = ProtoField.uint8("corvane.att_b.code", "Code", base.DEC, nil, 0x7F)
-f.att_b_db = ProtoField.string("corvane.att_b.db", "Attenuation")
+-- An attenuation byte: the byte, its mute bit, its code and the code in decibels.
+local function attenuation_fields(key, label)
+  return {
+    byte = ProtoField.uint8("corvane." .. key, label, base.HEX),
+    mute = ProtoField.bool("corvane." .. key .. ".mute", "Muted", 8, nil, 0x80),
+    code = ProtoField.uint8("corvane." .. key .. ".code", "Code", base.DEC, nil, 0x7F),
+    db = ProtoField.string("corvane." .. key .. ".db", "Attenuation"),
+  }
+end
+local att_a = attenuation_fields("att_a", "Attenuation A")
+local att_b = attenuation_fields("att_b", "Attenuation B")
+for key, fields in pairs({ att_a = att_a, att_b = att_b }) do
+  for k, field in pairs(fields) do f[key .. "_" .. k] = field end
+end
 f.power = ProtoField.uint8("corvane.power", "Power", base.DEC, { [0] = "off", [1] = "on" })
 f.zone = ProtoField.uint8("corvane.zone", "Zone")
 f.zone_att = ProtoField.uint8("corvane.zone_att", "Zone attenuation", base.HEX)
@@ -152,13 +158,13 @@ local function att_text(byte)
   return s
 end
 
-local function add_attenuation(tree, buf, field, mute, code, db, label)
+local function add_attenuation(tree, buf, fields, label)
   local v = buf:uint()
-  local t = tree:add(field, buf)
+  local t = tree:add(fields.byte, buf)
   t:append_text(" (" .. att_text(v) .. ")")
-  t:add(mute, buf)
-  t:add(code, buf)
-  t:add(db, buf, att_text(v))
+  t:add(fields.mute, buf)
+  t:add(fields.code, buf)
+  t:add(fields.db, buf, att_text(v))
   return label .. " " .. att_text(v)
 end
 
@@ -203,8 +209,8 @@ local function dissect_command(tvb, pinfo, tree)
   end
   local p = 2
   if code == 0x0B then
-    info = info .. " " .. add_attenuation(tree, tvb(p, 1), f.att_a, f.att_a_mute, f.att_a_code, f.att_a_db, "A")
-    info = info .. ", " .. add_attenuation(tree, tvb(p + 1, 1), f.att_b, f.att_b_mute, f.att_b_code, f.att_b_db, "B")
+    info = info .. " " .. add_attenuation(tree, tvb(p, 1), att_a, "A")
+    info = info .. ", " .. add_attenuation(tree, tvb(p + 1, 1), att_b, "B")
   elseif code == 0x3B then
     tree:add(f.power, tvb(p, 1))
     info = info .. (tvb(p, 1):uint() == 1 and " on" or " off")
