@@ -42,7 +42,7 @@ QString inertText(const QString& value) {
 
 QString writeFile(const QString& path, const QString& text) {
   QSaveFile file(path);
-  const QString failure = QStringLiteral("Unable to write ") + path;
+  QString failure = QStringLiteral("Unable to write ") + path;
   if (!file.open(QIODevice::WriteOnly)) return failure;
   const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
   if (file.write(bytes) != bytes.size() || !file.commit()) return failure;
