@@ -20,6 +20,8 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
       identification_(reg_, link_, timers_, prompts_, trace_, looks_, scanHooks_, scan_),
       reconnection_(reg_, link_, timers_, looks_, scanHooks_, mode),
       control_(ControlContext{reg_, link_, timers_, looks_, trace_, report_, prompts_, mode, {}}) {
+  monitor_.setHistory(&history_);
+  control_.context().history = &history_;
   wireControl();
   wireScan();
   scanHooks_.requestTelemetry = [this](int p) { monitor_.sendTelemetryRequest(p); };

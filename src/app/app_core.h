@@ -10,6 +10,7 @@
 #include "core/registry.h"
 #include "core/timers.h"
 #include "core/trace.h"
+#include "history/measurement_history.h"
 #include "link/identification.h"
 #include "link/link.h"
 #include "link/net/udp_link.h"
@@ -68,6 +69,8 @@ class AppCore : public ReplySink {
   Control& control() { return control_; }
   // Scenes, quick presets, the settings file, passwords and operating modes.
   Persistence& persistence() { return persistence_; }
+  // Measurements and markers of every amplifier for the history window.
+  MeasurementHistory& history() { return history_; }
   [[nodiscard]] const QString& programFolder() const { return programFolder_; }
   [[nodiscard]] const QString& settingsFileName() const { return settingsFileName_; }
   OperatingMode mode = OperatingMode::None;
@@ -93,6 +96,7 @@ class AppCore : public ReplySink {
   QString programFolder_;
   QString settingsFileName_;
   AmpRegistry reg_;
+  MeasurementHistory history_{reg_, timers_};
   DiagnosticTrace trace_;
   EventReport report_;
   LookBoard looks_;

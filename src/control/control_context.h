@@ -8,6 +8,7 @@
 #include "core/registry.h"
 #include "core/timers.h"
 #include "core/trace.h"
+#include "history/measurement_history.h"
 #include "link/link.h"
 #include "report/event_report.h"
 
@@ -46,6 +47,11 @@ struct ControlContext {
   const OperatingMode& mode;
   ControlHooks hooks;
   QChar decimalSeparator = QLatin1Char('.');
+  MeasurementHistory* history = nullptr;  // operator actions and load judgements; none when null
+
+  void noteAction(int p, int channel, const QString& what) {
+    if (history) history->operatorAction(p, channel, what);
+  }
 
   ControlState& ctl(int p) { return reg.amp(p).control; }
   MonitorState& mon(int p) { return reg.amp(p).monitor; }

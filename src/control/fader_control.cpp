@@ -72,6 +72,10 @@ void FaderControl::applyFader(int p, int channel, int position, bool follower) {
   ChannelControl& ch = c.channel(channel);
   ch.faderPosition = fader::nearestPosition(position);
   ch.attCode = fader::code(ch.faderPosition);
+  ctx_.noteAction(p, channel,
+                  QStringLiteral("Fader %1 %2 dB")
+                      .arg(channel == 1 ? QLatin1Char('A') : QLatin1Char('B'))
+                      .arg(fader::decibels(ch.faderPosition), 0, 'f', 1));
 
   // The other fader follows a lock (only from the fader grabbed last) and, for fader A, the
   // bridge; a follower never links back.

@@ -207,6 +207,12 @@ void LoadSupervision::learnThresholds(int p) {
 }
 
 void LoadSupervision::writeLoadEvent(int p, int channel, const QString& text) {
+  if (ctx_.history) {
+    ctx_.history->loadJudged(p, channel,
+                             text == report_text::HighZLoad  ? LoadState::High
+                             : text == report_text::LowZLoad ? LoadState::Low
+                                                             : LoadState::Correct);
+  }
   if (!ctx_.report.options.umbralesZ) return;
   ChannelControl& ch = ctx_.ctl(p).channel(channel);
   bool* latch = text == report_text::HighZLoad  ? &ch.latchHighZ

@@ -66,6 +66,10 @@ void MuteSoloControl::toggleChannelMute(int p, int channel, Press press) {
   if (!ctx_.manager() || !AmpRegistry::validPosition(p) || !validChannel(channel)) return;
   if (press == Press::Click) ctx_.timers.stop(TimerId::Timer_Atenuadores);
   ControlState& c = ctx_.ctl(p);
+  const QString side = channel == 1 ? QStringLiteral(" A") : QStringLiteral(" B");
+  ctx_.noteAction(
+      p, channel,
+      (c.channel(channel).pressedMute ? QStringLiteral("Unmute") : QStringLiteral("Mute")) + side);
   if (c.channel(channel).pressedMute) {
     // Releasing one channel ends the mute of its zone and the master mute.
     if (AmpRegistry::validZone(c.zone) && c.zone != 0) {

@@ -120,6 +120,7 @@ void PowerControl::switchOn(int p) {
   if (!AmpRegistry::validPosition(p)) return;
   ControlState& c = ctx_.ctl(p);
   if (c.powerOn) return;
+  ctx_.noteAction(p, 0, QStringLiteral("Power on"));
   showButtonOn(p);
   if (ctx_.hooks.bringZoneToFront) ctx_.hooks.bringZoneToFront(c.zone);
   c.powerOn = true;
@@ -160,6 +161,7 @@ void PowerControl::switchOff(int p) {
   if (!AmpRegistry::validPosition(p)) return;
   ControlState& c = ctx_.ctl(p);
   if (!c.powerOn) return;
+  ctx_.noteAction(p, 0, QStringLiteral("Power off"));
   if (ctx_.hooks.showSwitchedOff) ctx_.hooks.showSwitchedOff(p);
   c.powerChangePending = true;
   c.powerResends = 0;
@@ -348,6 +350,7 @@ bool PowerControl::reconcilePower(int p) {
 void PowerControl::toggleOnLine(int p) {
   if (!ctx_.operate() || !AmpRegistry::validPosition(p)) return;
   ControlState& c = ctx_.ctl(p);
+  ctx_.noteAction(p, 0, c.onLine ? QStringLiteral("Off line") : QStringLiteral("On line"));
   if (c.onLine) {
     c.onLine = false;
     ctx_.looks.updateAmp(p, [](AmpBlockLook& b) {

@@ -193,6 +193,10 @@ void Monitor::showPower(int p, int voutA, int ioutA, int voutB, int ioutB) {
 void Monitor::showTemperature(int p, int tempA, int tempB) {
   const bool raw = referenceScaleModel(reg_.amp(p).monitor.model);
   auto degrees = [raw](int t) { return raw ? double(t) : 302.5 - 1.5 * t; };
+  if (history_) {
+    history_->record(p, 1, HistoryQuantity::Temperature, degrees(tempA));
+    history_->record(p, 2, HistoryQuantity::Temperature, degrees(tempB));
+  }
   if (reg_.amp(p).control.bridged) {
     // The hotter channel: the larger raw byte, or the smaller one where the scale falls.
     setMeter(p, 1, raw ? degrees(std::max(tempA, tempB)) : degrees(std::min(tempA, tempB)));
@@ -212,8 +216,9 @@ bool Monitor::loadChannel(int p, int channel, int vout, int iout, bool measurabl
     const double amps = std::max(iout * modelInfo(a.monitor.model).currentFactor, 0.1);
     const double z = std::max(volts / amps, 0.1);
     if (z > 45 || iout > 6) {
-      impedanceSample(channel == 1 ? a.monitor.impedanceA : a.monitor.impedanceB,
-                      channel == 1 ? a.monitor.loadZA : a.monitor.loadZB, float(z));
+      float& filtered = channel == 1 ? a.monitor.loadZA : a.monitor.loadZB;
+      impedanceSample(channel == 1 ? a.monitor.impedanceA : a.monitor.impedanceB, filtered, float(z));
+      if (history_ && filtered != 0) history_->record(p, channel, HistoryQuantity::LoadImpedance, filtered);
       if (!bridgedA) {
         editLook(p, [&](AmpBlockLook& l) {
           TextLook& t = l.channel(channel).load;
@@ -227,6 +232,7 @@ bool Monitor::loadChannel(int p, int channel, int vout, int iout, bool measurabl
   } else if (vout < 5) {
     grey = true;
   }
+  if (history_) history_->record(p, channel, HistoryQuantity::OutputLevel, vout * kVoltsPerStep);
   if (bridgedA) return grey;
 
   const float filtered = channel == 1 ? a.monitor.loadZA : a.monitor.loadZB;

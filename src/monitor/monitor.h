@@ -6,6 +6,7 @@
 #include "core/meter_settings.h"
 #include "core/registry.h"
 #include "core/timers.h"
+#include "history/measurement_history.h"
 #include "link/frames/frames.h"
 #include "link/link.h"
 #include "report/event_report.h"
@@ -45,6 +46,8 @@ class Monitor {
 
   MeterSettings settings;
   MonitorHooks hooks;
+  // Where measurements and alarm edges are kept for the history window; none when null.
+  void setHistory(MeasurementHistory* history) { history_ = history; }
 
   // --- Requests and decoding ---
   // Five requests: the full one of the meter mode, or RequestStatus when the amplifier is not
@@ -146,6 +149,7 @@ class Monitor {
   TimerService& timers_;
   EventReport& report_;
   LookBoard& looks_;
+  MeasurementHistory* history_ = nullptr;
   // The look being built while a reply is decoded (a local of the decoding call, so that a
   // decoding nested in a message box's event loop keeps its own), and its position, 0 for none.
   AmpBlockLook* stage_ = nullptr;

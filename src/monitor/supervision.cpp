@@ -82,6 +82,7 @@ void Monitor::markConnectionLost(int p) {
   AmpRecord& a = reg_.amp(p);
   MonitorState& m = a.monitor;
   ControlState& c = a.control;
+  if (history_) history_->connectionState(p, true);
   if (!m.latchConnectionLost) {
     report_.reportEvent(p, 0, report_text::ConnectionLost);
     m.latchConnectionLost = true;
@@ -151,6 +152,7 @@ void Monitor::restoreConnection(int p) {
   ControlState& c = a.control;
   c.ampActive = c.powerOn;
   a.monitor.connected = true;
+  if (history_) history_->connectionState(p, false);
   const bool running = c.powerOn || a.monitor.reportedOn;
   editLook(p, [&](AmpBlockLook& l) {
     l.power.caption = QStringLiteral("ON");

@@ -166,6 +166,7 @@ void Monitor::decodeMeasurements(int p, MessageKind kind, QByteArrayView d) {
       if ((mode == MeterMode::Vout || mode == MeterMode::Mains) && reg_.viewSelector == 0 &&
           m.fullTelemetry) {
         m.railVoltage = float(std::max(b(0), b(6)) * (m.model == 3 || m.model == 4 ? 0.92 : 0.95));
+        if (history_) history_->record(p, 0, HistoryQuantity::RailVoltage, m.railVoltage);
       }
       if (mode == MeterMode::Vout) {
         showOutputHeadroom(p, b(7), b(1));
@@ -297,6 +298,7 @@ void Monitor::alarmChannel(int p, int channel, bool clip, bool fault, bool temp)
   int& faultRun = isA ? m.faultRunA : m.faultRunB;
   bool& faultFlag = isA ? m.faultA : m.faultB;
   ChannelLatches& latch = isA ? m.latchA : m.latchB;
+  if (history_) history_->clipState(p, channel, clip);
 
   if (clip) {
     if (clipRun <= kClipRunLimit) ++clipRun;
@@ -352,6 +354,7 @@ void Monitor::protectionChannel(int p, int channel) {
 
   // A channel that should run but does not (or runs while it should not) is protecting.
   prot = (active != a.control.powerOn && m.standBy) || (!m.standBy && !active);
+  if (history_) history_->protectionState(p, channel, prot || fault);
   const bool logging = report_.enabled() && report_.options.prot;
   if (prot || fault) {
     editLook(p, [&](AmpBlockLook& l) { l.channel(channel).protection.on = true; });

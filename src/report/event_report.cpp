@@ -1,6 +1,8 @@
 // The event report: line building, the day's file, options, clip tick and view text.
 #include "report/event_report.h"
 
+#include "report/report_export.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,9 +40,7 @@ EventReport::EventReport(AmpRegistry& reg, TimerService& timers, Prompts& prompt
 }
 
 void EventReport::formFileName(const QString& programFolder) {
-  const QDate d = clock_().date();
-  filePath_ = programFolder + QStringLiteral("Reports/") +
-              QString::asprintf("%02d_%02d_%02d__log.txt", d.month(), d.day(), d.year() % 100);
+  filePath_ = programFolder + QStringLiteral("Reports/") + reportFileName(clock_().date());
 }
 
 QString EventReport::prefix(int position, int channel) const {
