@@ -24,6 +24,7 @@ namespace scenetexts {
 inline const QString kFileMissing = QStringLiteral("The file does not exist");
 inline const QString kCannotSave = QStringLiteral("It's impossible to save the file");
 inline const QString kUpdating = QStringLiteral("Updating amplifiers data ....");
+inline const QString kUpdatingTitle = QStringLiteral("Updating");
 inline const QString kScenesFolder = QStringLiteral("Scenes");
 inline const QString kPresetsFolder = QStringLiteral("Presets");
 }  // namespace scenetexts
