@@ -34,6 +34,8 @@ struct ControlHooks {
   std::function<bool()> sceneLoading;      // default false
   std::function<bool()> meterModeIsMains;  // default false
   std::function<void()> rebuildWindow;     // blocks, tree and strips again
+  // The delete-amplifier dialog; true on "OK". Unset: the question goes through the prompts.
+  std::function<bool()> confirmDeleteAmplifier;
 };
 
 struct ControlContext {

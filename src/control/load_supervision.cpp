@@ -106,6 +106,19 @@ void LoadSupervision::setThreshold(int p, int channel, Threshold which, int arro
   showColumn(p, channel);
 }
 
+void LoadSupervision::setThresholdPair(int p, int channel, int max, int min) {
+  if (!AmpRegistry::validPosition(p) || (channel != 1 && channel != 2)) return;
+  // Raising the upper one first lets the lower one follow above the old upper one, and the
+  // other way round when lowering.
+  if (float(max) > ctx_.ctl(p).channel(channel).thresholdMax) {
+    setThreshold(p, channel, Threshold::Max, max);
+    setThreshold(p, channel, Threshold::Min, min);
+  } else {
+    setThreshold(p, channel, Threshold::Min, min);
+    setThreshold(p, channel, Threshold::Max, max);
+  }
+}
+
 void LoadSupervision::toggleAutoThreshold(int p, int channel) {
   if (!ctx_.operate() || !AmpRegistry::validPosition(p) || (channel != 1 && channel != 2)) return;
   ControlState& c = ctx_.ctl(p);

@@ -12,6 +12,18 @@ class Control;
 
 enum class Threshold { Max, Min };
 
+// The impedance-threshold dialog of one amplifier ("Config &Thresholds"): the same four
+// thresholds as its panel, whole ohms from 1 to 20, column B hidden for a bridged amplifier.
+struct ThresholdsDialog {
+  static inline const QString kTitle = QStringLiteral("Impedance Thresholds");
+  static inline const QString kMax = QStringLiteral("Max");
+  static inline const QString kMin = QStringLiteral("Min");
+  static inline const QString kChannelA = QStringLiteral("A");
+  static inline const QString kChannelB = QStringLiteral("B");
+  static constexpr int kLowest = 1;
+  static constexpr int kHighest = 20;
+};
+
 class LoadSupervision {
  public:
   LoadSupervision(ControlContext& ctx, Control& all) : ctx_(ctx), all_(all) {}
@@ -22,6 +34,8 @@ class LoadSupervision {
   // An arrow pair (channel 1 = A, 2 = B) set to `arrowValue`; the upper threshold stays above
   // the lower one.
   void setThreshold(int p, int channel, Threshold which, int arrowValue);
+  // Both thresholds of a channel at once, in the order that lets both be reached.
+  void setThresholdPair(int p, int channel, int max, int min);
   // The channel's "Auto" button.
   void toggleAutoThreshold(int p, int channel);
   // One tick of the amplifier's learning timer.

@@ -11,8 +11,6 @@ namespace {
 constexpr int kMainsWaitMs = 2000;
 constexpr int kDeleteDisconnectBurst = 4;
 constexpr int kWriteIdentifiersBurst = 6;
-constexpr int kZoneNameLength = 8;
-constexpr int kNewZoneNameLength = 15;
 
 }  // namespace
 
@@ -267,7 +265,7 @@ void ZoneControl::updateProtectionIndicators() {
 
 void ZoneControl::renameZones(const QStringList& names) {
   for (int z = 1; z <= kMaxZones && z <= names.size(); ++z) {
-    ctx_.reg.zone(z).zoneName = names.at(z - 1).left(kZoneNameLength);
+    ctx_.reg.zone(z).zoneName = names.at(z - 1).left(ZoneNamesDialog::kMaxName);
     showZoneName(z);
   }
 }
@@ -275,11 +273,11 @@ void ZoneControl::renameZones(const QStringList& names) {
 int ZoneControl::createZone(const QString& name) {
   AmpRegistry& r = ctx_.reg;
   if (r.zoneCount >= kMaxZones) {
-    ctx_.prompts.showMessage(QStringLiteral("All 18 zones are in use: no new zone can be created."));
+    ctx_.prompts.showMessage(NewZoneDialog::kAllInUse);
     return 0;
   }
   const int zone = ++r.zoneCount;
-  r.zone(zone).zoneName = name.left(kNewZoneNameLength);
+  r.zone(zone).zoneName = name.left(NewZoneDialog::kMaxName);
   r.zone(zone).zoneListed = true;
   showZoneName(zone);
   return zone;
@@ -287,13 +285,14 @@ int ZoneControl::createZone(const QString& name) {
 
 void ZoneControl::deleteAmplifier(int p) {
   if (p <= 0 || !AmpRegistry::validPosition(p) || p > ctx_.ampCount()) {
-    ctx_.prompts.showMessage(QStringLiteral(" You must select one amplifier"));
+    ctx_.prompts.showMessage(DeleteAmpDialog::kNoneSelected);
     return;
   }
-  const int answer = ctx_.prompts.ask(QStringLiteral("\u00A1\u00A1WARNIG!!"),
-                                      QStringLiteral("The selected amp will be deleted"),
-                                      {QStringLiteral("OK"), QStringLiteral("Cancel")});
-  if (answer != 0) return;
+  const bool confirmed = ctx_.hooks.confirmDeleteAmplifier
+                             ? ctx_.hooks.confirmDeleteAmplifier()
+                             : ctx_.prompts.ask(DeleteAmpDialog::kWarning, DeleteAmpDialog::kText,
+                                                {QStringLiteral("OK"), QStringLiteral("Cancel")}) == 0;
+  if (!confirmed) return;
   AmpRegistry& r = ctx_.reg;
   ctx_.ctl(p).deleted = true;
   for (int i = 0; i < kDeleteDisconnectBurst; ++i) ctx_.link.sendCommand(p, frames::Command::Disconnect);

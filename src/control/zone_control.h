@@ -29,6 +29,32 @@ inline const QString Cancel = QStringLiteral("Cancel");
 
 class Control;
 
+// The "Group names" dialog: one row per zone with an edit box.
+struct ZoneNamesDialog {
+  static inline const QString kTitle = QStringLiteral("Group names");
+  static inline const QString kLabel = QStringLiteral("Assign name to groups:");
+  static inline const QString kColumn = QStringLiteral("Name");
+  static constexpr int kMaxName = 8;
+  static QString rowLabel(int zone) { return QStringLiteral("Group %1:").arg(zone); }
+};
+
+// The "Create New Zone" dialog: one edit box; "OK" hands the name to `createZone`.
+struct NewZoneDialog {
+  static inline const QString kTitle = QStringLiteral("Create New Zone");
+  static inline const QString kLabel = QStringLiteral("New Zone Name: ");
+  static constexpr int kMaxName = 15;
+  static inline const QString kAllInUse =
+      QStringLiteral("All 18 zones are in use: no new zone can be created.");
+};
+
+// The delete-amplifier dialog ("Delete Amp") and its message when no amplifier is selected.
+struct DeleteAmpDialog {
+  static inline const QString kTitle = QStringLiteral("Delete Amp");
+  static inline const QString kWarning = QStringLiteral("\u00A1\u00A1WARNIG!!");
+  static inline const QString kText = QStringLiteral("The selected amp will be deleted");
+  static inline const QString kNoneSelected = QStringLiteral(" You must select one amplifier");
+};
+
 enum class ZoneFaderAction { Moved, Clicked, Released };
 
 class ZoneControl {

@@ -224,6 +224,13 @@ struct ScanningDialogLook {
   bool operator==(const ScanningDialogLook&) const = default;
 };
 
+// The about box ("&About" of the Help menu): product name and "Versión" with the file version.
+struct AboutBoxLook {
+  static inline const QString kTitle = QStringLiteral("Acerca de");
+  static inline const QString kVersion = QStringLiteral("Versi\u00F3n");
+  static inline const QString kClose = QStringLiteral("Close");
+};
+
 // Menus, menu entries and tool buttons switched off by the core, by caption; anything not
 // listed is enabled. Entries are named "<menu>/<entry>", e.g. "&Presets/&Save...".
 struct CommandsLook {

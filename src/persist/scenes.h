@@ -28,6 +28,7 @@ inline const QString kAddressesRefused = QStringLiteral(
     "(a broadcast, network, loopback or own address, or not an address):");
 inline const QString kCannotSave = QStringLiteral("It's impossible to save the file");
 inline const QString kUpdating = QStringLiteral("Updating amplifiers data ....");
+inline const QString kUpdatingTitle = QStringLiteral("Updating");
 inline const QString kScenesFolder = QStringLiteral("Scenes");
 inline const QString kPresetsFolder = QStringLiteral("Presets");
 }  // namespace scenetexts

@@ -80,6 +80,31 @@ struct ReportDialogState {
   bool operator==(const ReportDialogState&) const = default;
 };
 
+// The captions of the "Report Configuration" dialog.
+struct ReportConfigDialog {
+  static inline const QString kTitle = QStringLiteral("Report Configuration");
+  static inline const QString kGroup = QStringLiteral("Select events to Log: ");
+  static inline const QString kCount = QStringLiteral("Count");
+  static inline const QString kSlash = QStringLiteral("/");
+  static inline const QString kTime = QStringLiteral("Time (secs)");
+  static inline const QString kOutputClip = QStringLiteral("Output Clip");
+  static inline const QString kTempProtect = QStringLiteral("Temp protect");
+  static inline const QString kProtState = QStringLiteral("Prot state");
+  static inline const QString kZLoad = QStringLiteral("Z Load thresholds");
+  static inline const QString kOnOffStby = QStringLiteral("On/Off/Stby");
+  // Always logged: shown ticked and not changeable.
+  static inline const QStringList kAlwaysLogged{QStringLiteral("On/Off-line"), QStringLiteral("Start/Exit Corvane"),
+                                                QStringLiteral("Lost Connection")};
+  static inline const QString kReportEnabled = QStringLiteral("Report Enabled");
+  static constexpr int kLowest = 1;  // both number fields, wrapping
+  static constexpr int kHighest = 99;
+};
+
+// The report viewer ("Report &View..."): the day's file, read-only, in a fixed-pitch font.
+struct ReportViewerLook {
+  static inline const QString kTitle = QStringLiteral("Report View");
+};
+
 class EventReport {
  public:
   using Clock = std::function<QDateTime()>;

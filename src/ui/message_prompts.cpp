@@ -1,39 +1,74 @@
-// Prompts as modal message boxes and the password entry dialog.
+// Prompts as modal dialogs.
 #include "ui/message_prompts.h"
 
+#include "ui/dialogs/password_prompt_dialog.h"
+#include "ui/dialogs/scene_file_dialog.h"
+
 #include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace corvane {
+namespace {
 
-void MessagePrompts::showMessage(const QString& text) {
-  QMessageBox::information(parent_, QApplication::applicationName(), text);
+// The index of a question's button in the list it was made from.
+constexpr const char* kAnswer = "answer";
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> messageBox(const QString& text, QWidget* parent) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QApplication::applicationName(), text,
+                                           QMessageBox::Ok, parent);
+  box->setObjectName(QStringLiteral("MessageBox"));
+  box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  box->button(QMessageBox::Ok)->setObjectName(QStringLiteral("Button_OK"));
+  return box;
 }
 
+std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& text,
+                                         const QStringList& buttons, QWidget* parent) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+  box->setObjectName(QStringLiteral("Question"));
+  QPushButton* first = nullptr;
+  QPushButton* last = nullptr;
+  for (qsizetype i = 0; i < buttons.size(); ++i) {
+    // Accept roles for all but a last one of several, so that no platform reorders them.
+    const bool escape = i + 1 == buttons.size() && i > 0;
+    QPushButton* b =
+        box->addButton(buttons.at(i), escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    b->setObjectName(QStringLiteral("Button_") + QString(buttons.at(i)).remove(QLatin1Char('&')));
+    b->setProperty(kAnswer, int(i));
+    if (first == nullptr) first = b;
+    last = b;
+  }
+  if (first != nullptr) box->setDefaultButton(first);
+  if (last != nullptr) box->setEscapeButton(last);
+  return box;
+}
+
+void MessagePrompts::showMessage(const QString& text) { messageBox(text, parent_)->exec(); }
+
 int MessagePrompts::ask(const QString& title, const QString& text, const QStringList& buttons) {
-  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent_);
-  QList<QAbstractButton*> added;
-  for (const auto& b : buttons) added.append(box.addButton(b, QMessageBox::AcceptRole));
-  box.exec();
-  const auto index = added.indexOf(box.clickedButton());
-  return index < 0 ? int(buttons.size()) - 1 : int(index);
+  if (buttons.isEmpty()) return 0;
+  const std::unique_ptr<QMessageBox> box = questionBox(title, text, buttons, parent_);
+  box->exec();
+  // Closed without a button (never, with an escape button): the last answer.
+  const QAbstractButton* clicked = box->clickedButton();
+  return clicked != nullptr ? clicked->property(kAnswer).toInt() : int(buttons.size()) - 1;
+}
+
+std::optional<QString> MessagePrompts::askFileName(const FileDialogSpec& request) {
+  QFileDialog dialog(parent_);
+  configureFileDialog(dialog, request);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
 }
 
 std::optional<QString> MessagePrompts::askPassword(const PasswordPromptSpec& request) {
-  QInputDialog dialog(parent_);
-  dialog.setObjectName(QStringLiteral("U_Password"));
-  dialog.setWindowTitle(request.title);
-  dialog.setLabelText(request.label);
-  dialog.setTextEchoMode(QLineEdit::Password);
-  dialog.setOkButtonText(QStringLiteral("OK"));
-  dialog.setCancelButtonText(QStringLiteral("Cancel"));
-  // Passwords hold at most eight characters.
-  if (auto* field = dialog.findChild<QLineEdit*>()) field->setMaxLength(8);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.textValue();
+  PasswordPromptForm prompt(request, parent_);
+  if (prompt.exec() != QDialog::Accepted) return std::nullopt;
+  return prompt.entry();
 }
 
 }  // namespace corvane

@@ -1,18 +1,33 @@
-// Prompts as modal message boxes and the password entry dialog.
+// Prompts as modal dialogs: message boxes with the fixed texts, questions, the scene file
+// dialogs and the password prompts.
 #pragma once
 
 #include "core/prompts.h"
 
+#include <QMessageBox>
 #include <QWidget>
 
+#include <memory>
+
 namespace corvane {
+
+// The message box of a fixed text: titled with the application's name, one "OK" button.
+std::unique_ptr<QMessageBox> messageBox(const QString& text, QWidget* parent);
+// A question with the buttons in the order given: the first is the default (Enter), the last
+// answers Escape and the close box.
+std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& text, const QStringList& buttons,
+                                         QWidget* parent);
 
 class MessagePrompts final : public Prompts {
  public:
   explicit MessagePrompts(QWidget* parent = nullptr) : parent_(parent) {}
   void setParent(QWidget* parent) { parent_ = parent; }
+  [[nodiscard]] QWidget* parent() const { return parent_; }
+  // A message box titled with the application's name and an "OK" button.
   void showMessage(const QString& text) override;
+  // The first button is the default (Enter), the last one answers Escape and the close box.
   int ask(const QString& title, const QString& text, const QStringList& buttons) override;
+  std::optional<QString> askFileName(const FileDialogSpec& request) override;
   std::optional<QString> askPassword(const PasswordPromptSpec& request) override;
 
  private:

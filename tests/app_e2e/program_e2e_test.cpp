@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QInputDialog>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -38,9 +40,10 @@ class Operator {
  private:
   void answer() {
     QWidget* w = QApplication::activeModalWidget();
-    if (auto* prompt = qobject_cast<QInputDialog*>(w)) {
-      seen << QStringLiteral("prompt ") + prompt->windowTitle() + QLatin1Char('|') + prompt->labelText();
-      prompt->setTextValue(password_);
+    if (auto* prompt = qobject_cast<QDialog*>(w); prompt && prompt->objectName() == QLatin1String("U_Password")) {
+      const auto* label = prompt->findChild<QLabel*>(QStringLiteral("Label_Password"));
+      seen << QStringLiteral("prompt ") + prompt->windowTitle() + QLatin1Char('|') + (label ? label->text() : QString());
+      if (auto* field = prompt->findChild<QLineEdit*>()) field->setText(password_);
       prompt->accept();
     } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
       seen << box->windowTitle() + QStringLiteral(": ") + box->text();

@@ -1,0 +1,112 @@
+// An AppCore on the fake link and the virtual clock whose prompts are the real dialogs, the
+// dialog registry over it, and a way to act on a modal dialog from inside its event loop.
+#pragma once
+
+#include "access/password.h"
+#include "app/app_core.h"
+#include "support/fake_link.h"
+#include "support/virtual_clock.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/message_prompts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace corvane::test {
+
+// Runs `act` on the next visible modal dialog, from inside its exec loop. A modal dialog that
+// no test step expects is rejected after the retries, so that a test fails instead of hanging.
+inline void onNextModal(std::function<void(QWidget*)> act, int tries = 200) {
+  QTimer::singleShot(0, [act = std::move(act), tries]() mutable {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w != nullptr && w->isVisible()) {
+      act(w);
+      return;
+    }
+    if (tries > 0) onNextModal(std::move(act), tries - 1);
+  });
+}
+
+// The text of the next message box, which is then closed with its "OK" button.
+inline void answerMessage(QString* text) {
+  onNextModal([text](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr) << "expected a message box, got " << w->metaObject()->className();
+    *text = box->text();
+    box->accept();
+  });
+}
+
+template <typename T = QWidget>
+T* child(const QWidget* w, const QString& name) {
+  T* found = w->findChild<T*>(name);
+  EXPECT_NE(found, nullptr) << "no " << name.toStdString();
+  return found;
+}
+
+inline void click(const QWidget* dialog, const QString& name) {
+  auto* b = child<QAbstractButton>(dialog, name);
+  if (b != nullptr) b->click();
+}
+
+inline QString labelText(const QWidget* dialog, const QString& name) {
+  auto* l = child<QLabel>(dialog, name);
+  return l != nullptr ? l->text() : QString();
+}
+
+class DialogFixture : public ::testing::Test {
+ protected:
+  DialogFixture() {
+    link.clock = [this] { return clock.nowMs(); };
+    core = std::make_unique<AppCore>(
+        link, clock, prompts,
+        CoreOptions{folder.path() + QStringLiteral("/Corvane"), QStringLiteral("10.77.0.1"),
+                    QStringLiteral("255.255.0.0")});
+    core->initialise();
+    core->setTerminate([this] { terminated = true; });
+    window.resize(400, 300);
+    prompts.setParent(&window);
+    dialogs = std::make_unique<Dialogs>(*core, &window);
+    core->persistence().access().setIterations(1);
+  }
+
+  // Positions 1..n with the given addresses, as a finished scan leaves them.
+  void placeAmps(const QStringList& addresses) {
+    AmpRegistry& r = core->registry();
+    r.ampCount = 0;
+    r.scanCount = 0;
+    for (const auto& a : addresses) {
+      r.appendScanAddress(a);
+      r.amp(++r.ampCount).ipAddress = a;
+      r.displayOrder.at(std::size_t(r.ampCount)) = r.ampCount;
+    }
+    r.displayCount = r.ampCount;
+  }
+
+  void setPassword(PasswordKind k, const QString& entry) {
+    core->persistence().access().setPassword(k, StoredPassword::fromEntry(padPassword(entry), 1));
+  }
+
+  QTemporaryDir folder;
+  FakeUdpLink link;
+  VirtualClock clock;
+  QWidget window;
+  MessagePrompts prompts;
+  std::unique_ptr<AppCore> core;
+  std::unique_ptr<Dialogs> dialogs;
+  bool terminated = false;
+};
+
+}  // namespace corvane::test
