@@ -26,8 +26,8 @@ std::unique_ptr<QMessageBox> messageBox(const QString& text, QWidget* parent) {
   return box;
 }
 
-std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& text, const QStringList& buttons,
-                                         QWidget* parent) {
+std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& text,
+                                         const QStringList& buttons, QWidget* parent) {
   auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
   box->setObjectName(QStringLiteral("Question"));
   QPushButton* first = nullptr;
@@ -35,7 +35,8 @@ std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& te
   for (qsizetype i = 0; i < buttons.size(); ++i) {
     // Accept roles for all but a last one of several, so that no platform reorders them.
     const bool escape = i + 1 == buttons.size() && i > 0;
-    QPushButton* b = box->addButton(buttons.at(i), escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    QPushButton* b =
+        box->addButton(buttons.at(i), escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     b->setObjectName(QStringLiteral("Button_") + QString(buttons.at(i)).remove(QLatin1Char('&')));
     b->setProperty(kAnswer, int(i));
     if (first == nullptr) first = b;
