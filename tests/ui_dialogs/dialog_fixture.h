@@ -4,6 +4,7 @@
 
 #include "access/password.h"
 #include "core/app_core.h"
+#include "support/core_fixture.h"
 #include "support/fake_link.h"
 #include "support/virtual_clock.h"
 #include "ui/dialogs/dialogs.h"
@@ -113,18 +114,7 @@ class DialogFixture : public ::testing::Test {
     watchdog.start();
   }
 
-  // Positions 1..n with the given addresses, as a finished scan leaves them.
-  void placeAmps(const QStringList& addresses) {
-    AmpRegistry& r = core->registry();
-    r.ampCount = 0;
-    r.scanCount = 0;
-    for (const auto& a : addresses) {
-      r.appendScanAddress(a);
-      r.amp(++r.ampCount).ipAddress = a;
-      r.displayOrder.at(std::size_t(r.ampCount)) = r.ampCount;
-    }
-    r.displayCount = r.ampCount;
-  }
+  void placeAmps(const QStringList& addresses) { placeAmpsIn(core->registry(), addresses); }
 
   void setPassword(PasswordKind k, const QString& entry) {
     core->persistence().access().setPassword(k, StoredPassword::fromEntry(padPassword(entry), 1));
