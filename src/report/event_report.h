@@ -93,8 +93,8 @@ struct ReportConfigDialog {
   static inline const QString kZLoad = QStringLiteral("Z Load thresholds");
   static inline const QString kOnOffStby = QStringLiteral("On/Off/Stby");
   // Always logged: shown ticked and not changeable.
-  static inline const QStringList kAlwaysLogged{QStringLiteral("On/Off-line"), QStringLiteral("Start/Exit Corvane"),
-                                                QStringLiteral("Lost Connection")};
+  static inline const QStringList kAlwaysLogged{
+      QStringLiteral("On/Off-line"), QStringLiteral("Start/Exit Corvane"), QStringLiteral("Lost Connection")};
   static inline const QString kReportEnabled = QStringLiteral("Report Enabled");
   static constexpr int kLowest = 1;  // both number fields, wrapping
   static constexpr int kHighest = 99;

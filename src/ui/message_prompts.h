@@ -15,8 +15,8 @@ namespace corvane {
 std::unique_ptr<QMessageBox> messageBox(const QString& text, QWidget* parent);
 // A question with the buttons in the order given: the first is the default (Enter), the last
 // answers Escape and the close box.
-std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& text, const QStringList& buttons,
-                                         QWidget* parent);
+std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& text,
+                                         const QStringList& buttons, QWidget* parent);
 
 class MessagePrompts final : public Prompts {
  public:

@@ -10,6 +10,18 @@
 
 namespace corvane::test {
 
+// Amplifiers at positions 1..n with the given addresses, as a finished scan leaves them.
+inline void placeAmpsIn(AmpRegistry& r, const QStringList& addresses) {
+  r.ampCount = 0;
+  r.scanCount = 0;
+  for (const auto& a : addresses) {
+    r.appendScanAddress(a);
+    r.amp(++r.ampCount).ipAddress = a;
+    r.displayOrder.at(std::size_t(r.ampCount)) = r.ampCount;
+  }
+  r.displayCount = r.ampCount;
+}
+
 struct CoreFixture {
   explicit CoreFixture(const QString& localAddress = QStringLiteral("10.77.0.1"),
                        const QString& netmask = QStringLiteral("255.255.0.0")) {
@@ -20,17 +32,7 @@ struct CoreFixture {
   }
 
   // Puts amplifiers at positions 1..n with the given addresses, as a finished scan would.
-  void placeAmps(const QStringList& addresses) {
-    AmpRegistry& r = core->registry();
-    r.ampCount = 0;
-    r.scanCount = 0;
-    for (const auto& a : addresses) {
-      r.appendScanAddress(a);
-      r.amp(++r.ampCount).ipAddress = a;
-      r.displayOrder.at(std::size_t(r.ampCount)) = r.ampCount;
-    }
-    r.displayCount = r.ampCount;
-  }
+  void placeAmps(const QStringList& addresses) { placeAmpsIn(core->registry(), addresses); }
 
   FakeUdpLink link;
   VirtualClock clock;

@@ -19,7 +19,7 @@ class AccessDialogs : public DialogFixture {
       EXPECT_EQ(field->maxLength(), 8);
       EXPECT_EQ(field->echoMode(), QLineEdit::Password);
       EXPECT_TRUE(field->text().isEmpty());
-      EXPECT_TRUE(field->hasFocus());
+      EXPECT_EQ(w->focusWidget(), field);
       if (!entry) {
         QTest::keyClick(field, Qt::Key_Escape);
         return;
@@ -78,10 +78,11 @@ TEST_F(AccessDialogs, PasswordChangeDialogsShowTheirTextsAndCheckTheEntries) {
        QStringLiteral("chief"), true, QString()},
       {"confirmation differs", PasswordKind::Manager, QStringLiteral("boss"), QStringLiteral("chief"),
        QStringLiteral("chef"), false, QStringLiteral("Both new passwords are not the same.")},
-      {"user dialog with the manager password", PasswordKind::User, QStringLiteral("boss"), QStringLiteral("x"),
-       QStringLiteral("x"), false, QStringLiteral("The current password introduced is not valid")},
-      {"user changed", PasswordKind::User, QStringLiteral("crew"), QStringLiteral("band"), QStringLiteral("band"),
-       true, QString()},
+      {"user dialog with the manager password", PasswordKind::User, QStringLiteral("boss"),
+       QStringLiteral("x"), QStringLiteral("x"), false,
+       QStringLiteral("The current password introduced is not valid")},
+      {"user changed", PasswordKind::User, QStringLiteral("crew"), QStringLiteral("band"),
+       QStringLiteral("band"), true, QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,14 +99,14 @@ TEST_F(AccessDialogs, PasswordChangeDialogsShowTheirTextsAndCheckTheEntries) {
       auto* current = child<QLineEdit>(w, QStringLiteral("Edit_Current"));
       auto* fresh = child<QLineEdit>(w, QStringLiteral("Edit_New"));
       auto* confirm = child<QLineEdit>(w, QStringLiteral("Edit_Confirm"));
-      EXPECT_TRUE(current->hasFocus());
+      EXPECT_EQ(w->focusWidget(), current);
       // Enter in the first two fields moves on; in the confirmation it acts as "OK".
       QTest::keyClicks(current, c.current);
       QTest::keyClick(current, Qt::Key_Return);
-      EXPECT_TRUE(fresh->hasFocus());
+      EXPECT_EQ(w->focusWidget(), fresh);
       QTest::keyClicks(fresh, c.fresh);
       QTest::keyClick(fresh, Qt::Key_Return);
-      EXPECT_TRUE(confirm->hasFocus());
+      EXPECT_EQ(w->focusWidget(), confirm);
       QTest::keyClicks(confirm, c.confirm);
       if (!c.accepted) answerMessage(&message);
       QTest::keyClick(confirm, Qt::Key_Return);

@@ -4,6 +4,7 @@
 
 #include "access/password.h"
 #include "app/app_core.h"
+#include "support/core_fixture.h"
 #include "support/fake_link.h"
 #include "support/virtual_clock.h"
 #include "ui/dialogs/dialogs.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -56,6 +58,18 @@ T* child(const QWidget* w, const QString& name) {
   return found;
 }
 
+// The widget that Tab moves to from `w`; Qt's inner parts ("qt_spinbox_lineedit") count as
+// the control they belong to.
+inline QWidget* nextTabStop(QWidget* w) {
+  auto stops = [w](QWidget* c) {
+    return !c->objectName().startsWith(QLatin1String("qt_")) && (c->focusPolicy() & Qt::TabFocus) &&
+           c->isVisibleTo(w->window());
+  };
+  QWidget* next = w->nextInFocusChain();
+  while (next != w && !stops(next)) next = next->nextInFocusChain();
+  return next;
+}
+
 inline void click(const QWidget* dialog, const QString& name) {
   auto* b = child<QAbstractButton>(dialog, name);
   if (b != nullptr) b->click();
@@ -70,30 +84,37 @@ class DialogFixture : public ::testing::Test {
  protected:
   DialogFixture() {
     link.clock = [this] { return clock.nowMs(); };
-    core = std::make_unique<AppCore>(
-        link, clock, prompts,
-        CoreOptions{folder.path() + QStringLiteral("/Corvane"), QStringLiteral("10.77.0.1"),
-                    QStringLiteral("255.255.0.0")});
+    core = std::make_unique<AppCore>(link, clock, prompts,
+                                     CoreOptions{folder.path() + QStringLiteral("/Corvane"),
+                                                 QStringLiteral("10.77.0.1"), QStringLiteral("255.255.0.0")});
     core->initialise();
     core->setTerminate([this] { terminated = true; });
     window.resize(400, 300);
     prompts.setParent(&window);
     dialogs = std::make_unique<Dialogs>(*core, &window);
     core->persistence().access().setIterations(1);
+    // A safety net, not a wait: a modal dialog that no step answers fails the test instead
+    // of blocking it.
+    watchdog.setInterval(1000);
+    QObject::connect(&watchdog, &QTimer::timeout, &window, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (w == nullptr || !w->isVisible()) {
+        stuck = nullptr;
+        return;
+      }
+      if (w != stuck) {
+        stuck = w;
+        return;
+      }
+      const auto* box = qobject_cast<QMessageBox*>(w);
+      ADD_FAILURE() << "unanswered dialog " << w->windowTitle().toStdString() << ": "
+                    << (box != nullptr ? box->text().toStdString() : std::string());
+      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    watchdog.start();
   }
 
-  // Positions 1..n with the given addresses, as a finished scan leaves them.
-  void placeAmps(const QStringList& addresses) {
-    AmpRegistry& r = core->registry();
-    r.ampCount = 0;
-    r.scanCount = 0;
-    for (const auto& a : addresses) {
-      r.appendScanAddress(a);
-      r.amp(++r.ampCount).ipAddress = a;
-      r.displayOrder.at(std::size_t(r.ampCount)) = r.ampCount;
-    }
-    r.displayCount = r.ampCount;
-  }
+  void placeAmps(const QStringList& addresses) { placeAmpsIn(core->registry(), addresses); }
 
   void setPassword(PasswordKind k, const QString& entry) {
     core->persistence().access().setPassword(k, StoredPassword::fromEntry(padPassword(entry), 1));
@@ -107,6 +128,8 @@ class DialogFixture : public ::testing::Test {
   std::unique_ptr<AppCore> core;
   std::unique_ptr<Dialogs> dialogs;
   bool terminated = false;
+  QTimer watchdog;
+  QWidget* stuck = nullptr;
 };
 
 }  // namespace corvane::test

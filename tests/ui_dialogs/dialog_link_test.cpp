@@ -5,8 +5,8 @@
 #include "ui/dialogs/subnet_warning_dialog.h"
 
 #include <QProgressBar>
-#include <QTextEdit>
 #include <QTextBlock>
+#include <QTextEdit>
 
 namespace corvane::test {
 namespace {
@@ -27,7 +27,8 @@ TEST_F(LinkDialogs, ScanningDialogFollowsTheScanUntilItGivesUp) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Scanning"));
   EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-  EXPECT_EQ(labelText(&form, QStringLiteral("Label_Scanning")), QStringLiteral("Scanning Amps on the Network ..."));
+  EXPECT_EQ(labelText(&form, QStringLiteral("Label_Scanning")),
+            QStringLiteral("Scanning Amps on the Network ..."));
   EXPECT_EQ(labelText(&form, QStringLiteral("Label_Count")), QStringLiteral("(0 Amps)"));
   EXPECT_EQ(child<QProgressBar>(&form, QStringLiteral("Progress_Scanning"))->value(), 0);
 
@@ -57,7 +58,8 @@ TEST_F(LinkDialogs, ScanOverShownBlocksAsksToConfirm) {
       auto* box = qobject_cast<QMessageBox*>(w);
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->windowTitle(), QStringLiteral("Confirm"));
-      EXPECT_EQ(box->text(), QStringLiteral("The current scene data will be lost.\nDo you want to continue?"));
+      EXPECT_EQ(box->text(),
+                QStringLiteral("The current scene data will be lost.\nDo you want to continue?"));
       c.answer(box);
     });
     EXPECT_EQ(core->scan().startScan(), c.started);
@@ -71,7 +73,8 @@ TEST_F(LinkDialogs, ScanOverShownBlocksAsksToConfirm) {
 }
 
 TEST_F(LinkDialogs, SubnetWarningShowsTheSettingsToUse) {
-  const SubnetWarningLook look = subnetWarning(QStringLiteral("192.168.0.10"), QStringLiteral("255.255.255.0"));
+  const SubnetWarningLook look =
+      subnetWarning(QStringLiteral("192.168.0.10"), QStringLiteral("255.255.255.0"));
   SubnetWarningForm form(look, &window);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Corvane Communication ERROR"));
   auto* heading = child<QLabel>(&form, QStringLiteral("Label_Heading"));
@@ -86,9 +89,9 @@ TEST_F(LinkDialogs, SubnetWarningShowsTheSettingsToUse) {
     SCOPED_TRACE(i);
     EXPECT_EQ(lines.at(i), look.lines.at(i).text);
     const QTextBlock block = text->document()->findBlockByNumber(int(i));
-    if (!block.text().isEmpty())
-      EXPECT_EQ(block.charFormat().fontWeight() >= QFont::Bold || block.begin().fragment().charFormat().fontWeight() >= QFont::Bold,
-                look.lines.at(i).bold);
+    if (!block.text().isEmpty()) {
+      EXPECT_EQ(block.begin().fragment().charFormat().fontWeight() >= QFont::Bold, look.lines.at(i).bold);
+    }
   }
   EXPECT_EQ(lines.at(1), QStringLiteral("IP Address:    192.168.0.10"));
   EXPECT_EQ(lines.at(5), QStringLiteral("IP Address:    192.168.0.1"));

@@ -33,7 +33,8 @@ TEST_F(ReportDialogs, OpensWithoutBlockingAndShowsTheCurrentValues) {
   EXPECT_FALSE(form().isModal());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(form().windowTitle(), QStringLiteral("Report Configuration"));
-  EXPECT_EQ(child<QGroupBox>(&form(), QStringLiteral("Group_Events"))->title(), QStringLiteral("Select events to Log: "));
+  EXPECT_EQ(child<QGroupBox>(&form(), QStringLiteral("Group_Events"))->title(),
+            QStringLiteral("Select events to Log: "));
   EXPECT_EQ(labelText(&form(), QStringLiteral("Label_Count")), QStringLiteral("Count"));
   EXPECT_EQ(labelText(&form(), QStringLiteral("Label_Slash")), QStringLiteral("/"));
   EXPECT_EQ(labelText(&form(), QStringLiteral("Label_Time")), QStringLiteral("Time (secs)"));

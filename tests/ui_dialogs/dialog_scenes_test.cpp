@@ -22,8 +22,10 @@ TEST_F(SceneDialogs, SavePresetsShowsItsTextsWithNothingChosen) {
   onNextModal([](QWidget* w) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Save Presets"));
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(labelText(w, QStringLiteral("Label_Select")), QStringLiteral("Select Preset to save actual Amps Settings"));
-    EXPECT_EQ(child<QGroupBox>(w, QStringLiteral("Radio_Presets"))->title(), QStringLiteral(" Save into Preset:  "));
+    EXPECT_EQ(labelText(w, QStringLiteral("Label_Select")),
+              QStringLiteral("Select Preset to save actual Amps Settings"));
+    EXPECT_EQ(child<QGroupBox>(w, QStringLiteral("Radio_Presets"))->title(),
+              QStringLiteral(" Save into Preset:  "));
     EXPECT_EQ(child<QGroupBox>(w, QStringLiteral("Group_Name"))->title(), QStringLiteral("Preset Name "));
     for (int n = 1; n <= 5; ++n) {
       auto* item = child<QRadioButton>(w, QStringLiteral("Radio_S%1").arg(n));
@@ -51,9 +53,10 @@ TEST_F(SceneDialogs, SavedPresetsAliasReachesThePresetCaptions) {
   const std::vector<Case> cases{
       {"S3 with a name", QStringLiteral("Radio_S3"), QStringLiteral("Stage"), QStringLiteral("S3.SCN"), 3,
        QStringLiteral("Stage")},
-      {"name cut to 10", QStringLiteral("Radio_S5"), QStringLiteral("Front of house"), QStringLiteral("S5.SCN"), 5,
-       QStringLiteral("Front of h")},
-      {"no item chosen", QString(), QStringLiteral("Last"), QStringLiteral("S0.SCN"), 0, QStringLiteral("Last")},
+      {"name cut to 10", QStringLiteral("Radio_S5"), QStringLiteral("Front of house"),
+       QStringLiteral("S5.SCN"), 5, QStringLiteral("Front of h")},
+      {"no item chosen", QString(), QStringLiteral("Last"), QStringLiteral("S0.SCN"), 0,
+       QStringLiteral("Last")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,9 +91,11 @@ TEST_F(SceneDialogs, StartupOptionKeepsOrRestoresTheChoice) {
     core->persistence().settings().startupOption = 3;
     onNextModal([&c](QWidget* w) {
       EXPECT_EQ(w->windowTitle(), QStringLiteral("Start-up Option"));
-      EXPECT_EQ(child<QGroupBox>(w, QStringLiteral("Radio_Startup"))->title(), QStringLiteral("Start application with: "));
-      const QStringList items{QStringLiteral("Nothing"), QStringLiteral("Load S1"), QStringLiteral("Load S2"),
-                              QStringLiteral("Load S3"), QStringLiteral("Load S4"), QStringLiteral("Load S5"),
+      EXPECT_EQ(child<QGroupBox>(w, QStringLiteral("Radio_Startup"))->title(),
+                QStringLiteral("Start application with: "));
+      const QStringList items{QStringLiteral("Nothing"),        QStringLiteral("Load S1"),
+                              QStringLiteral("Load S2"),        QStringLiteral("Load S3"),
+                              QStringLiteral("Load S4"),        QStringLiteral("Load S5"),
                               QStringLiteral("Load Last Scene")};
       for (int i = 0; i < items.size(); ++i) {
         auto* item = child<QRadioButton>(w, QStringLiteral("Radio_Startup_%1").arg(i + 1));
@@ -118,7 +123,7 @@ TEST_F(SceneDialogs, SaveToFileOffersTheScenesFolderAndThePresetFilter) {
     EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(QDir(d->directory()).canonicalPath(), QDir(scenes).canonicalPath());
     d->selectFile(QStringLiteral("show1"));
-    d->accept();
+    static_cast<QDialog*>(d)->accept();  // QFileDialog hides its override
   });
   dialogs->openSaveToFile();
   EXPECT_TRUE(QFile::exists(scenes + QStringLiteral("/show1.SCN")));
@@ -145,7 +150,7 @@ TEST_F(SceneDialogs, SaveToFileAsksBeforeReplacingAFile) {
       asked = true;
       QTest::keyClick(box, Qt::Key_Escape);  // keep the file
     });
-    d->accept();
+    static_cast<QDialog*>(d)->accept();  // QFileDialog hides its override
     d->reject();
   });
   dialogs->openSaveToFile();
@@ -178,7 +183,8 @@ TEST(SceneFileFilter, DescriptionAndPatternPairsBecomeQtNameFilters) {
   };
   const std::vector<Case> cases{
       {QStringLiteral("Preset Files (*.SCN) |*.SCN"), {QStringLiteral("Preset Files (*.SCN)")}},
-      {QStringLiteral("Scenes|*.SCN;*.scn|All|*.*"), {QStringLiteral("Scenes (*.SCN *.scn)"), QStringLiteral("All (*.*)")}},
+      {QStringLiteral("Scenes|*.SCN;*.scn|All|*.*"),
+       {QStringLiteral("Scenes (*.SCN *.scn)"), QStringLiteral("All (*.*)")}},
       {QStringLiteral("*.SCN"), {QStringLiteral("*.SCN")}},
       {QString(), {}},
   };

@@ -28,9 +28,11 @@ TEST_F(ZoneDialogs, GroupNamesShowsEighteenRowsWithTheCurrentNames) {
       EXPECT_EQ(edit->text(), z == 4 ? QStringLiteral("Stage") : QStringLiteral("Group %1").arg(z));
     }
     // Tab runs down the first column, then the second.
-    EXPECT_EQ(child<QWidget>(w, QStringLiteral("Edit_Group_9"))->nextInFocusChain(),
-              child<QWidget>(w, QStringLiteral("Edit_Group_10")));
-    EXPECT_TRUE(child<QWidget>(w, QStringLiteral("Edit_Group_1"))->hasFocus());
+    for (int z = 1; z < 18; ++z) {
+      EXPECT_EQ(nextTabStop(child<QWidget>(w, QStringLiteral("Edit_Group_%1").arg(z))),
+                child<QWidget>(w, QStringLiteral("Edit_Group_%1").arg(z + 1)));
+    }
+    EXPECT_EQ(w->focusWidget(), child<QWidget>(w, QStringLiteral("Edit_Group_1")));
     click(w, QStringLiteral("Button_Cancel"));
   });
   EXPECT_FALSE(dialogs->openGroupNames());
@@ -45,7 +47,12 @@ struct CloseCase {
 const std::vector<CloseCase>& closeCases() {
   static const std::vector<CloseCase> cases{
       {"OK", [](QWidget* w) { click(w, QStringLiteral("Button_OK")); }, true},
-      {"Enter", [](QWidget* w) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); Q_UNUSED(w); }, true},
+      {"Enter",
+       [](QWidget* w) {
+         QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+         Q_UNUSED(w);
+       },
+       true},
       {"Cancel", [](QWidget* w) { click(w, QStringLiteral("Button_Cancel")); }, false},
       {"Escape", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, false},
   };
@@ -64,7 +71,8 @@ TEST_F(ZoneDialogs, RenamingGroup18ReachesTheZoneNamesOnlyOnOk) {
       c.close(w);
     });
     EXPECT_EQ(dialogs->openGroupNames(), c.accepted);
-    EXPECT_EQ(core->registry().zone(18).zoneName, c.accepted ? QStringLiteral("Balcony ") : QStringLiteral("Group 18"));
+    EXPECT_EQ(core->registry().zone(18).zoneName,
+              c.accepted ? QStringLiteral("Balcony ") : QStringLiteral("Group 18"));
     EXPECT_EQ(core->registry().zone(17).zoneName, QStringLiteral("Group 17"));
   }
 }
@@ -92,7 +100,7 @@ TEST_F(ZoneDialogs, CreateNewZoneNamesTheNextZoneOrShowsTheRefusal) {
       EXPECT_EQ(labelText(w, QStringLiteral("Label_New_Zone")), QStringLiteral("New Zone Name: "));
       auto* edit = child<QLineEdit>(w, QStringLiteral("Edit_New_Zone"));
       EXPECT_EQ(edit->maxLength(), 15);
-      EXPECT_TRUE(edit->hasFocus());
+      EXPECT_EQ(w->focusWidget(), edit);
       QTest::keyClicks(edit, QStringLiteral("Monitors upstage left"));
       if (!c.message.isEmpty()) answerMessage(&message);
       QTest::keyClick(edit, c.ok ? Qt::Key_Return : Qt::Key_Escape);
@@ -117,7 +125,8 @@ TEST_F(ZoneDialogs, DeleteAmpAsksAndDisconnectsOnlyOnOk) {
       EXPECT_EQ(w->windowTitle(), DeleteAmpDialog::kTitle);
       EXPECT_EQ(labelText(w, QStringLiteral("Label_Warning")), QStringLiteral("\u00A1\u00A1WARNIG!!"));
       EXPECT_TRUE(child<QLabel>(w, QStringLiteral("Label_Warning"))->font().bold());
-      EXPECT_EQ(labelText(w, QStringLiteral("Label_Deleted")), QStringLiteral("The selected amp will be deleted"));
+      EXPECT_EQ(labelText(w, QStringLiteral("Label_Deleted")),
+                QStringLiteral("The selected amp will be deleted"));
       click(w, ok ? QStringLiteral("Button_OK") : QStringLiteral("Button_Cancel"));
     });
     dialogs->openDeleteAmp();
@@ -164,6 +173,9 @@ TEST_F(ZoneDialogs, ThresholdsDialogSetsThroughTheCoreRule) {
       EXPECT_EQ(maxA->minimum(), 1);
       EXPECT_EQ(maxA->maximum(), 20);
       EXPECT_FALSE(child<QWidget>(w, QStringLiteral("Spin_Max_B"))->isHidden());
+      // Tab runs down channel A, then channel B.
+      EXPECT_EQ(nextTabStop(maxA), minA);
+      EXPECT_EQ(nextTabStop(minA), child<QWidget>(w, QStringLiteral("Spin_Max_B")));
       maxA->setValue(c.maxA);
       minA->setValue(c.minA);
       click(w, c.ok ? QStringLiteral("Button_OK") : QStringLiteral("Button_Cancel"));

@@ -52,17 +52,20 @@ int checkLayout(const QString& name, QWidget* dialog) {
   const auto widgets = dialog->findChildren<QWidget*>();
   for (QWidget* w : widgets) {
     if (!w->isVisibleTo(dialog)) continue;
-    const bool captioned = qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QAbstractButton*>(w) != nullptr ||
+    const bool captioned = qobject_cast<QLabel*>(w) != nullptr ||
+                           qobject_cast<QAbstractButton*>(w) != nullptr ||
                            qobject_cast<QGroupBox*>(w) != nullptr;
-    if (captioned && (w->width() < w->minimumSizeHint().width() || w->height() < w->minimumSizeHint().height())) {
-      out() << name << ": " << w->objectName() << " " << w->metaObject()->className() << " is "
-            << w->width() << "x" << w->height() << ", needs " << w->minimumSizeHint().width() << "x"
+    if (captioned &&
+        (w->width() < w->minimumSizeHint().width() || w->height() < w->minimumSizeHint().height())) {
+      out() << name << ": " << w->objectName() << " " << w->metaObject()->className() << " is " << w->width()
+            << "x" << w->height() << ", needs " << w->minimumSizeHint().width() << "x"
             << w->minimumSizeHint().height() << "\n";
       ++faults;
     }
   }
   for (QWidget* a : widgets) {
-    if (!a->isVisibleTo(dialog) || a->isWindow() || a->objectName().startsWith(QLatin1String("qt_"))) continue;
+    if (!a->isVisibleTo(dialog) || a->isWindow() || a->objectName().startsWith(QLatin1String("qt_")))
+      continue;
     for (QWidget* b : widgets) {
       if (b <= a || b->parentWidget() != a->parentWidget() || !b->isVisibleTo(dialog) ||
           b->objectName().startsWith(QLatin1String("qt_")))
@@ -83,7 +86,8 @@ int render(const QString& folder, const QString& name, QWidget* dialog) {
   const int faults = qobject_cast<QFileDialog*>(dialog) != nullptr ? 0 : checkLayout(name, dialog);
   const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
   const bool saved = dialog->grab().save(path);
-  out() << (saved ? "wrote " : "FAILED ") << path << " (" << dialog->width() << "x" << dialog->height() << ")\n";
+  out() << (saved ? "wrote " : "FAILED ") << path << " (" << dialog->width() << "x" << dialog->height()
+        << ")\n";
   dialog->hide();
   return saved ? faults : faults + 1;
 }
@@ -126,7 +130,8 @@ int main(int argc, char** argv) {
   });
   add(QStringLiteral("message_no_amps"),
       [] { return messageBox(QStringLiteral("There is no AMP's at Local Network"), nullptr); });
-  add(QStringLiteral("message_no_selection"), [] { return messageBox(DeleteAmpDialog::kNoneSelected, nullptr); });
+  add(QStringLiteral("message_no_selection"),
+      [] { return messageBox(DeleteAmpDialog::kNoneSelected, nullptr); });
   add(QStringLiteral("group_names"), [] {
     QStringList names;
     for (int z = 1; z <= 18; ++z) names.append(QStringLiteral("Group %1").arg(z));
@@ -139,9 +144,12 @@ int main(int argc, char** argv) {
     return f;
   });
   add(QStringLiteral("delete_amp"), [] { return std::make_unique<DeleteAmpForm>(); });
-  add(QStringLiteral("thresholds"), [] { return std::make_unique<ThresholdsForm>(ThresholdValues{16, 4, 20, 1}, false); });
-  add(QStringLiteral("thresholds_bridged"),
-      [] { return std::make_unique<ThresholdsForm>(ThresholdValues{16, 4, 20, 1}, true); });
+  add(QStringLiteral("thresholds"), [] {
+    return std::make_unique<ThresholdsForm>(ThresholdValues{16, 4, 20, 1}, false);
+  });
+  add(QStringLiteral("thresholds_bridged"), [] {
+    return std::make_unique<ThresholdsForm>(ThresholdValues{16, 4, 20, 1}, true);
+  });
   add(QStringLiteral("save_presets"), [] { return std::make_unique<SavePresetsForm>(); });
   add(QStringLiteral("startup_option"), [] { return std::make_unique<StartupOptionForm>(7); });
   add(QStringLiteral("save_to_file"), [] {
@@ -163,13 +171,15 @@ int main(int argc, char** argv) {
   });
   add(QStringLiteral("report_viewer"), [] {
     auto f = std::make_unique<ReportViewerForm>();
-    f->setLines({QStringLiteral("[14:05:09]: ***** Start Corvane *****"),
-                 QStringLiteral("[14:05:12]: {Group} Group 0 - {Amp}          ---> ***** Report Enabled *****"),
-                 QStringLiteral("[14:06:40]: {Group} Stage - {Amp} AMP3 - {Ch} LEFT ---> Temp")},
-                false);
+    f->setLines(
+        {QStringLiteral("[14:05:09]: ***** Start Corvane *****"),
+         QStringLiteral("[14:05:12]: {Group} Group 0 - {Amp}          ---> ***** Report Enabled *****"),
+         QStringLiteral("[14:06:40]: {Group} Stage - {Amp} AMP3 - {Ch} LEFT ---> Temp")},
+        false);
     return f;
   });
-  add(QStringLiteral("password_prompt"), [] { return std::make_unique<PasswordPromptForm>(kPromptWithOverride); });
+  add(QStringLiteral("password_prompt"),
+      [] { return std::make_unique<PasswordPromptForm>(kPromptWithOverride); });
   add(QStringLiteral("unlock_prompt"), [] { return std::make_unique<PasswordPromptForm>(kUnlockPrompt); });
   add(QStringLiteral("manager_password_config"), [] {
     return std::make_unique<PasswordChangeForm>(passwordChangeSpec(PasswordKind::Manager), nullptr, nullptr);
@@ -178,7 +188,8 @@ int main(int argc, char** argv) {
     return std::make_unique<PasswordChangeForm>(passwordChangeSpec(PasswordKind::User), nullptr, nullptr);
   });
   add(QStringLiteral("updating"), [] { return std::make_unique<UpdatingForm>(); });
-  add(QStringLiteral("about"), [] { return std::make_unique<AboutForm>(QStringLiteral("Corvane"), QStringLiteral("0.1.0.0")); });
+  add(QStringLiteral("about"),
+      [] { return std::make_unique<AboutForm>(QStringLiteral("Corvane"), QStringLiteral("0.1.0.0")); });
 
   int faults = 0;
   for (const auto& [name, make] : dialogs) {

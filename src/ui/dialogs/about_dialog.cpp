@@ -15,7 +15,8 @@ AboutForm::AboutForm(const QString& product, const QString& version, QWidget* pa
   setWindowTitle(AboutBoxLook::kTitle);
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("ProgramIcon"));
-  const QIcon programIcon = windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : windowIcon();
+  const QIcon programIcon =
+      windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : windowIcon();
   const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
   icon->setPixmap(programIcon.pixmap(side, side));
   auto* name = new QLabel(product, this);

@@ -37,7 +37,8 @@ GroupNamesForm::GroupNamesForm(const QStringList& names, QWidget* parent) : QDia
     edit->setObjectName(QStringLiteral("Edit_Group_%1").arg(z));
     edit->setMaxLength(ZoneNamesDialog::kMaxName);
     edit->setText(names.value(z - 1).left(ZoneNamesDialog::kMaxName));
-    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('W')) * ZoneNamesDialog::kMaxName);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('W')) *
+                          ZoneNamesDialog::kMaxName);
     rowLabel->setBuddy(edit);
     grid->addWidget(rowLabel, row, column * 3);
     grid->addWidget(edit, row, column * 3 + 1);

@@ -20,8 +20,9 @@ NewZoneForm::NewZoneForm(QWidget* parent) : QDialog(parent), edit_(new QLineEdit
   edit_->setObjectName(QStringLiteral("Edit_New_Zone"));
   edit_->setMaxLength(NewZoneDialog::kMaxName);
   // Room for the longest name, so that none scrolls out of sight while it is typed.
-  edit_->setMinimumWidth(edit_->fontMetrics().horizontalAdvance(QString(NewZoneDialog::kMaxName, QLatin1Char('W'))) +
-                         edit_->fontMetrics().averageCharWidth() * 2);
+  edit_->setMinimumWidth(
+      edit_->fontMetrics().horizontalAdvance(QString(NewZoneDialog::kMaxName, QLatin1Char('W'))) +
+      edit_->fontMetrics().averageCharWidth() * 2);
   auto* row = new QHBoxLayout;
   row->addWidget(label);
   row->addWidget(edit_, 1);

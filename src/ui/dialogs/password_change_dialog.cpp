@@ -38,13 +38,6 @@ PasswordChangeForm::PasswordChangeForm(const PasswordChangeSpec& spec, Submit su
   // "OK" checks first; only an accepted change closes the dialog.
   disconnect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::accepted, this, &PasswordChangeForm::submitEntries);
-  // Enter is handled per field, not by a default button.
-  for (QAbstractButton* b : buttons->buttons()) {
-    if (auto* push = qobject_cast<QPushButton*>(b)) {
-      push->setDefault(false);
-      push->setAutoDefault(false);
-    }
-  }
   connect(current_, &QLineEdit::returnPressed, fresh_, [this] { fresh_->setFocus(Qt::TabFocusReason); });
   connect(fresh_, &QLineEdit::returnPressed, confirm_, [this] { confirm_->setFocus(Qt::TabFocusReason); });
   connect(confirm_, &QLineEdit::returnPressed, this, &PasswordChangeForm::submitEntries);
@@ -56,9 +49,22 @@ PasswordChangeForm::PasswordChangeForm(const PasswordChangeSpec& spec, Submit su
   current_->setFocus();
 }
 
+void PasswordChangeForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The button box makes "OK" the default when it is shown; Enter is handled per field.
+  clearDefaultButton();
+}
+
+void PasswordChangeForm::clearDefaultButton() {
+  for (QPushButton* push : findChildren<QPushButton*>()) {
+    push->setDefault(false);
+    push->setAutoDefault(false);
+  }
+}
+
 void PasswordChangeForm::submitEntries() {
-  const AccessControl::ChangeOutcome outcome = submit_ ? submit_(current_->text(), fresh_->text(), confirm_->text())
-                                                       : AccessControl::ChangeOutcome{};
+  const AccessControl::ChangeOutcome outcome =
+      submit_ ? submit_(current_->text(), fresh_->text(), confirm_->text()) : AccessControl::ChangeOutcome{};
   if (outcome.accepted) {
     accept();
     return;

@@ -20,8 +20,12 @@ class PasswordChangeForm final : public QDialog {
   PasswordChangeForm(const PasswordChangeSpec& spec, Submit submit, ShowMessage showMessage,
                      QWidget* parent = nullptr);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void submitEntries();
+  void clearDefaultButton();
 
   Submit submit_;
   ShowMessage showMessage_;

@@ -14,8 +14,9 @@ QStringList qtNameFilters(const QString& filter) {
     const QString description = parts.at(i).trimmed();
     const QString patterns = parts.at(i + 1).trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
     // A description that already names its patterns in brackets is a Qt filter as it stands.
-    out.append(description.endsWith(QLatin1Char(')')) ? description
-                                                      : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    out.append(description.endsWith(QLatin1Char(')'))
+                   ? description
+                   : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
   }
   if (out.isEmpty() && !filter.trimmed().isEmpty()) out.append(filter.trimmed());
   return out;

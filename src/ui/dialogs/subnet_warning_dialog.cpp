@@ -37,7 +37,8 @@ SubnetWarningForm::SubnetWarningForm(const SubnetWarningLook& look, QWidget* par
     if (i > 0) cursor.insertBlock();
     cursor.insertText(look.lines.at(i).text, look.lines.at(i).bold ? bold : plain);
   }
-  text->setMinimumSize(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 52, fontMetrics().lineSpacing() * 10);
+  text->setMinimumSize(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 52,
+                       fontMetrics().lineSpacing() * 10);
 
   auto* head = new QHBoxLayout;
   head->addWidget(icon);
