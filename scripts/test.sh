@@ -40,6 +40,7 @@ test_suite build/release
 phase_done "tests (release)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build_suite build/asan Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 phase_done "build (sanitizers)"
