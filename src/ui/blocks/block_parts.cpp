@@ -40,6 +40,9 @@ void PowerPicture::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QColor c = red_ ? QColor(0xFF, 0x00, 0x00) : QColor(0x00, 0x00, 0x00);
+  // The picture takes the place of the caption on the button's face.
+  if (const auto* button = qobject_cast<const PanelButton*>(parentWidget()))
+    p.fillRect(rect(), button->colour());
   const QRectF r = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
   p.setPen(QPen(c, 2));
   p.drawArc(r, 90 * 16, 270 * 16);
@@ -85,7 +88,7 @@ void BlockBase::buildCommon(QWidget* upper, QWidget* body, int channelTop, int l
   power_ = make<PanelButton>(upper, prefix::Power, {32, 30, 26, 24});
   power_->setBold(true);
   forwardDoubleClick(power_, Control::Power);
-  picture_ = make<PowerPicture>(power_, prefix::PowerPicture, {4, 3, 18, 18});
+  picture_ = make<PowerPicture>(power_, prefix::PowerPicture, {2, 2, 22, 20});
   connect(picture_, &PowerPicture::doubleClicked, this,
           [this] { emit doubleClicked(position_, Control::PowerPicture); });
 

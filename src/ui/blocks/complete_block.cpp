@@ -115,9 +115,9 @@ void CompleteBlock::build() {
   forwardClick(soloA_, Control::SoloA);
   forwardClick(soloB_, Control::SoloB);
 
-  // Over the lower part of the block, one pixel left of the lower panel.
+  // Over the lower part of the block, one pixel left of the lower panel, down to its foot.
   thresholds_ = new ThresholdPanel(position_, this);
-  thresholds_->move(1, 303);
+  thresholds_->move(1, kSize.height() - ThresholdPanel::kSize.height());
   connect(thresholds_, &ThresholdPanel::clicked, this, [this](Control c) { emit clicked(position_, c); });
   connect(thresholds_, &ThresholdPanel::stepped, this,
           [this](Control c, int v) { emit stepped(position_, c, v); });
@@ -135,7 +135,7 @@ void CompleteBlock::layOut(bool bridged) {
     adjust_->setGeometry(body(43, 237, 15, 12));
     hide_->setGeometry(body(43, 250, 15, 12));
     gainA_->setGeometry(body(21, 253, 21, 12));
-    knobA_->setGeometry(body(16, 265, 30, 34));
+    knobA_->setGeometry(body(16, 265, 25, 23));
     dialA_->setGeometry(body(24, 288, 14, 10));
     attA_->setGeometry(18, 3, 27, 13);
     faderA_->setGeometry(18, 17, 27, 85);
@@ -151,7 +151,7 @@ void CompleteBlock::layOut(bool bridged) {
     adjust_->setGeometry(body(24, 237, 15, 12));
     hide_->setGeometry(body(24, 250, 15, 12));
     gainA_->setGeometry(body(4, 253, 20, 12));
-    knobA_->setGeometry(body(1, 265, 30, 34));
+    knobA_->setGeometry(body(1, 265, 25, 23));
     dialA_->setGeometry(body(9, 288, 14, 10));
     attA_->setGeometry(4, 3, 26, 13);
     faderA_->setGeometry(4, 17, 21, 85);
@@ -163,7 +163,7 @@ void CompleteBlock::layOut(bool bridged) {
   meterB_->setGeometry(body(41, kMeterTop, 14, kMeterHeight));
   loadB_->setGeometry(body(39, 237, 20, 13));
   gainB_->setGeometry(body(39, 253, 20, 12));
-  knobB_->setGeometry(body(32, 265, 30, 34));
+  knobB_->setGeometry(body(32, 265, 25, 23));
   dialB_->setGeometry(body(40, 288, 14, 10));
   attB_->setGeometry(34, 3, 26, 13);
   faderB_->setGeometry(39, 17, 21, 85);

@@ -152,12 +152,12 @@ struct Caption {
   int y;
   const char* text;
 };
-// Captions level with the rows of a complete block placed at the top of its page.
+// Captions level with the rows of the blocks of a page (the column sits at the page's top).
 constexpr Caption kCompleteCaptions[] = {{6, "Model"},  {20, "Id"},    {93, "Temp"},   {108, "Prot"},
-                                         {123, "Clip"}, {241, "Ohms"}, {257, "G(dB)"}, {308, "dB -"},
+                                         {122, "Clip"}, {241, "Ohms"}, {257, "G(dB)"}, {308, "dB -"},
                                          {420, "Mute"}, {434, "Solo"}};
-constexpr Caption kReducedCaptions[] = {{18, "Model"}, {32, "Id"},    {89, "Temp"},  {104, "Prot"},
-                                        {119, "Clip"}, {137, "Ohms"}, {153, "dB -"}, {184, "Mute"}};
+constexpr Caption kReducedCaptions[] = {{18, "Model"}, {32, "Id"},    {90, "Temp"},  {105, "Prot"},
+                                        {120, "Clip"}, {137, "Ohms"}, {153, "dB -"}, {184, "Mute"}};
 constexpr int kReducedRowStep = 230;  // the lower row of a reduced page
 constexpr int kReducedSignalY = 168;
 }  // namespace
