@@ -10,8 +10,16 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <ctime>
+
 using namespace corvane;
 using namespace corvane::ui;
+
+namespace {
+// Processor time of this process in milliseconds: on a shared machine the wall clock also
+// counts other processes' turns.
+long cpuMs() { return long(std::clock() * 1000.0 / CLOCKS_PER_SEC); }
+}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -23,6 +31,7 @@ int main(int argc, char** argv) {
 
   QElapsedTimer t;
   t.start();
+  long cpu = cpuMs();
   QWidget window;
   for (int p = 1; p <= 100; ++p) {
     auto* c = new CompleteBlock(p, &window);
@@ -33,14 +42,18 @@ int main(int argc, char** argv) {
     binder.add(r);
   }
   const qint64 created = t.elapsed();
+  const long createdCpu = cpuMs() - cpu;
   window.resize(25 * 70, 2600);
   window.show();
   QApplication::processEvents();
   const qint64 shown = t.elapsed();
-  out << "create 200 blocks: " << created << " ms; shown and first paint: " << shown - created << " ms\n";
+  const long shownCpu = cpuMs() - cpu - createdCpu;
+  out << "create 200 blocks: " << created << " ms wall, " << createdCpu
+      << " ms cpu; shown and first paint: " << shown - created << " ms wall, " << shownCpu << " ms cpu\n";
 
   // 32,000 changes: meter values, mute colours and lights, spread over every block.
   t.restart();
+  cpu = cpuMs();
   const int kChanges = 32000;
   for (int i = 0; i < kChanges; ++i) {
     const int p = i % 100 + 1;
@@ -62,6 +75,7 @@ int main(int argc, char** argv) {
   }
   QApplication::processEvents();
   const qint64 changed = t.elapsed();
-  out << kChanges << " look changes drawn: " << changed << " ms (" << binder.flushCount() << " flushes)\n";
+  out << kChanges << " look changes drawn: " << changed << " ms wall, " << cpuMs() - cpu << " ms cpu ("
+      << binder.flushCount() << " flushes)\n";
   return 0;
 }
