@@ -330,18 +330,7 @@ TEST(BlockTest, LostAmplifierLightsAreDrawnUnlit) {
 
 TEST(BlockTest, ThresholdPanelFollowsItsLookAndForwardsArrowsAndAuto) {
   Page page(9);
-  page.board.updateAmp(9, [](AmpBlockLook& l) {
-    l.thresholds.visible = true;
-    l.thresholds.adjustButtonVisible = false;
-    l.thresholds.hideButtonVisible = true;
-    l.thresholds.a = {QStringLiteral("16"),
-                      QStringLiteral("4"),
-                      16,
-                      4,
-                      true,
-                      {QStringLiteral("Auto"), 0xBBBBBB, colour::Black, {}}};
-    l.thresholds.b = l.thresholds.a;
-  });
+  page.board.updateAmp(9, [](AmpBlockLook& l) { l = sample::withThresholds(l); });
   page.settle();
   EXPECT_TRUE(page.find<QWidget>(controlName(prefix::ThresholdPanel, 9))->isVisible());
   EXPECT_FALSE(page.find<QWidget>(controlName(prefix::AdjustThresholds, 9))->isVisible());

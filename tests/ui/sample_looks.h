@@ -69,6 +69,21 @@ inline AmpBlockLook bridged(int position) {
   return l;
 }
 
+// The threshold panel shown, thresholds 4 and 16 ohms on both channels, arrows enabled.
+inline AmpBlockLook withThresholds(AmpBlockLook l) {
+  l.thresholds.visible = true;
+  l.thresholds.adjustButtonVisible = false;
+  l.thresholds.hideButtonVisible = true;
+  l.thresholds.a = {QStringLiteral("16"),
+                    QStringLiteral("4"),
+                    16,
+                    4,
+                    true,
+                    {QStringLiteral("Auto"), 0xBBBBBB, colour::Black, {}}};
+  l.thresholds.b = l.thresholds.a;
+  return l;
+}
+
 inline ZoneStripLook zone(int z) {
   ZoneStripLook s;
   s.visible = true;

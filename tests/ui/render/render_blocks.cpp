@@ -69,18 +69,9 @@ int main(int argc, char** argv) {
     }
     lost.model.colour = colour::Gray;
     lost.name.colour = colour::Gray;
-    AmpBlockLook thresholds = sample::amp(4);
+    AmpBlockLook thresholds = sample::withThresholds(sample::amp(4));
     thresholds.model.background = sample::DarkBlue;
     thresholds.model.colour = colour::White;
-    thresholds.thresholds.visible = true;
-    thresholds.thresholds.adjustButtonVisible = false;
-    thresholds.thresholds.hideButtonVisible = true;
-    thresholds.thresholds.a = {QStringLiteral("16"),
-                               QStringLiteral("4"),
-                               16,
-                               4,
-                               true,
-                               {QStringLiteral("Auto"), 0xBBBBBB, colour::Black, {}}};
     thresholds.thresholds.b = {QStringLiteral("20"),
                                QStringLiteral("1"),
                                20,
