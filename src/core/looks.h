@@ -86,6 +86,7 @@ struct TextLook {
   Rgb colour = colour::Black;
   bool visible = true;
   Rgb background = colour::ButtonFace;
+  QString hint;  // shown when the pointer rests on the panel
   bool operator==(const TextLook&) const = default;
 };
 
@@ -160,6 +161,7 @@ struct AmpBlockLook {
   TextLook meterTop;  // scale end labels of the meters
   TextLook meterBottom;
   bool collapsed = false;  // off line: only the head of the block is shown
+  bool bridged = false;    // one channel across the block: channel B's controls are hidden
   ThresholdPanelLook thresholds;
   bool operator==(const AmpBlockLook&) const = default;
 };
