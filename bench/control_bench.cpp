@@ -1,7 +1,7 @@
 // Time from a fader move to its SetAttenuation datagram leaving: through the core alone (fake
 // link), and through real sockets to the loopback address (run it inside
 // scripts/isolated-net.sh, which gives it a loopback of its own).
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
 #include "support/core_fixture.h"

@@ -1,7 +1,7 @@
 // Time until 100 simulated amplifiers all hold a new zone attenuation, with a share of the
 // datagrams lost both ways (argument: percent). A whole-fleet run against ampsim: start it
 // inside scripts/isolated-net.sh.
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "link/net/qt_timer_service.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_udp_link.h"

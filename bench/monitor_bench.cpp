@@ -1,6 +1,6 @@
 // Monitoring cost: one Telemetry5A decoded and applied to a known amplifier, and one
 // supervision cycle over 100 amplifiers.
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "link/frames/frames.h"
 #include "support/fake_prompts.h"
 #include "support/virtual_clock.h"

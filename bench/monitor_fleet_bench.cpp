@@ -2,7 +2,7 @@
 // telemetry of every amplifier five times a second, meter refresh and reconciliation, for a
 // minute (argument: seconds). A whole-fleet run against ampsim: start it inside
 // scripts/isolated-net.sh.
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "link/net/qt_timer_service.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_udp_link.h"

@@ -2,7 +2,7 @@
 // password change dialogs and what each mode leaves enabled.
 #pragma once
 
-#include "access/operating_mode.h"
+#include "core/operating_mode.h"
 #include "access/password.h"
 #include "core/prompts.h"
 

@@ -1,7 +1,7 @@
 // The headless application: wiring, start-up and close sequences.
-#include "core/app_core.h"
+#include "app/app_core.h"
 
-#include "core/startup.h"
+#include "app/startup.h"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 // subsystem, and runs the start-up and close sequences that are not the window's.
 #pragma once
 
-#include "access/operating_mode.h"
+#include "core/operating_mode.h"
 #include "control/control.h"
 #include "core/looks.h"
 #include "core/prompts.h"
@@ -14,10 +14,10 @@
 #include "link/reconnection.h"
 #include "link/scan.h"
 #include "link/scan_hooks.h"
-#include "link/trace.h"
+#include "core/trace.h"
 #include "link/net/udp_link.h"
 #include "monitor/monitor.h"
-#include "persist/persistence.h"
+#include "app/persistence.h"
 #include "report/event_report.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 // Scenes, settings and access control wired into the application core.
-#include "persist/persistence.h"
+#include "app/persistence.h"
 
 #include "control/control_looks.h"
-#include "core/app_core.h"
+#include "app/app_core.h"
 
 namespace corvane {
 

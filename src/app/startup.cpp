@@ -1,5 +1,5 @@
 // Values fixed at start-up: program folder and settings file name.
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <QDir>
 #include <QFileInfo>

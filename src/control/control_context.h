@@ -2,13 +2,13 @@
 // trace and the report, and the few actions of other subsystems it asks for.
 #pragma once
 
-#include "access/operating_mode.h"
+#include "core/operating_mode.h"
 #include "core/looks.h"
 #include "core/prompts.h"
 #include "core/registry.h"
 #include "core/timers.h"
 #include "link/link.h"
-#include "link/trace.h"
+#include "core/trace.h"
 #include "report/event_report.h"
 
 #include <QChar>

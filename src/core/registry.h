@@ -1,8 +1,8 @@
 // The one table of everything known about the amplifiers (positions 1..100) and zones (0..18).
 #pragma once
 
-#include "control/amp_control_state.h"
-#include "monitor/amp_monitor_state.h"
+#include "core/amp_control_state.h"
+#include "core/amp_monitor_state.h"
 
 #include <QString>
 #include <QStringList>

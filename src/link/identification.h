@@ -12,7 +12,7 @@
 #include "link/scan.h"
 #include "link/scan_hooks.h"
 #include "link/subnet_warning.h"
-#include "link/trace.h"
+#include "core/trace.h"
 
 #include <QByteArrayView>
 

@@ -6,7 +6,7 @@
 #include "core/timers.h"
 #include "link/frames/frames.h"
 #include "link/link.h"
-#include "link/trace.h"
+#include "core/trace.h"
 #include "link/net/udp_link.h"
 
 #include <QByteArrayView>

@@ -2,7 +2,7 @@
 // claimed three times, then its telemetry is asked and supervision restarts.
 #pragma once
 
-#include "access/operating_mode.h"
+#include "core/operating_mode.h"
 #include "core/looks.h"
 #include "core/registry.h"
 #include "core/timers.h"

@@ -9,7 +9,7 @@
 #include "link/link.h"
 #include "link/reception.h"
 #include "link/scan_hooks.h"
-#include "link/trace.h"
+#include "core/trace.h"
 
 #include <array>
 

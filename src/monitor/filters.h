@@ -1,7 +1,7 @@
 // The smoothing filters of the load impedance, the gain estimate and the front-panel dial.
 #pragma once
 
-#include "monitor/amp_monitor_state.h"
+#include "core/amp_monitor_state.h"
 
 namespace corvane {
 

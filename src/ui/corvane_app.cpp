@@ -1,11 +1,11 @@
 // The program Corvane around its core.
 #include "ui/corvane_app.h"
 
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "core/instance_lock.h"
 #include "link/net/local_network.h"
 #include "link/net/qt_timer_service.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "link/net/qt_udp_link.h"
 #include "ui/message_prompts.h"
 

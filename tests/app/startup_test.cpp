@@ -1,5 +1,5 @@
 // Start-up values and the close sequence.
-#include "core/startup.h"
+#include "app/startup.h"
 #include "link/net/local_network.h"
 #include "support/bytes.h"
 #include "support/core_fixture.h"

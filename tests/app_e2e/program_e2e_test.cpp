@@ -2,7 +2,7 @@
 // network with the simulated fleet: the password prompt, the start-up option and the close
 // query on the window's close button. Modal dialogs are answered from a timer, as an operator
 // would answer them; nothing of this drive exists in the program itself.
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "e2e/sim_fleet.h"
 #include "persist/file_store.h"
 #include "support/fake_link.h"

@@ -3,7 +3,7 @@
 #include "control/zone_control.h"
 #include "core/looks.h"
 #include "core/prompts.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "report/event_report.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The operator's actions against the simulated fleet over real sockets in the isolated
 // network: a zone switched on one amplifier per second, a fader move arriving as the composed
 // bytes, recovery from packet loss, a front-panel change moving the fader, a shorted load.
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "link/net/qt_timer_service.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_udp_link.h"

@@ -1,7 +1,7 @@
 // Monitoring against the simulated fleet over real sockets in the isolated network: load and
 // gain readouts, meters following the simulation, a silent amplifier lost and found again, a
 // front-panel switch-on.
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "link/net/qt_timer_service.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_udp_link.h"

@@ -1,7 +1,7 @@
 // Quick presets over real sockets in the isolated network: one run of the core saves S2 of a
 // claimed, configured fleet; the next run, started with "Load S2", claims the amplifiers,
 // writes their zones and names, and restores faders, mutes and solos at the amplifiers.
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "link/net/qt_timer_service.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_udp_link.h"

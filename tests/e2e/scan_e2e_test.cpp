@@ -1,8 +1,8 @@
 // "Scan Amps" end to end on real sockets against the simulated fleet inside the isolated
 // network: discovery, claim, identification, the re-scan, drops and the subnet warning.
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "link/net/qt_timer_service.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_udp_link.h"
 #include "support/fake_prompts.h"

@@ -1,6 +1,6 @@
 // Persistence inside the application core: the settings file's name and place, start-up
 // access control, enabling by mode, and a scene restored in User Mode through the control.
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "persist_helpers.h"
 #include "support/fake_link.h"
 #include "support/fake_prompts.h"

@@ -1,7 +1,7 @@
 // An AppCore on the fake link, the virtual clock and scripted prompts.
 #pragma once
 
-#include "core/app_core.h"
+#include "app/app_core.h"
 #include "support/fake_link.h"
 #include "support/fake_prompts.h"
 #include "support/virtual_clock.h"
