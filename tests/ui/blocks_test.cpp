@@ -319,7 +319,7 @@ TEST(BlockTest, OffLineBlockFoldsToItsHead) {
 TEST(BlockTest, LostAmplifierLightsAreDrawnUnlit) {
   Page page(5);
   page.board.updateAmp(5, [](AmpBlockLook& l) {
-    l.b.clip = {true, colour::Red, true};
+    l.b.clip = {true, colour::Red, true, {}};
     l.disconnected = true;
   });
   page.settle();

@@ -123,11 +123,11 @@ TEST(LedTest, LitShowsTheColourUnlitADarkShadeOfIt) {
     QColor painted;
   };
   const Case cases[] = {
-      {Led::Shape::Round, {true, colour::Yellow, true}, QColor(255, 255, 0)},
-      {Led::Shape::Round, {false, colour::Yellow, true}, QColor(255, 255, 0).darker(200)},
-      {Led::Shape::Rectangle, {true, colour::Red, true}, QColor(255, 0, 0)},
-      {Led::Shape::Rectangle, {false, colour::Gray, true}, QColor(128, 128, 128).darker(200)},
-      {Led::Shape::Rectangle, {true, colour::Lime, true}, QColor(0, 255, 0)},
+      {Led::Shape::Round, {true, colour::Yellow, true, {}}, QColor(255, 255, 0)},
+      {Led::Shape::Round, {false, colour::Yellow, true, {}}, QColor(255, 255, 0).darker(200)},
+      {Led::Shape::Rectangle, {true, colour::Red, true, {}}, QColor(255, 0, 0)},
+      {Led::Shape::Rectangle, {false, colour::Gray, true, {}}, QColor(128, 128, 128).darker(200)},
+      {Led::Shape::Rectangle, {true, colour::Lime, true, {}}, QColor(0, 255, 0)},
   };
   for (const Case& c : cases) {
     Led led(c.shape);

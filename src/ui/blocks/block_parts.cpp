@@ -107,7 +107,7 @@ void BlockBase::buildCommon(QWidget* upper, QWidget* body, int channelTop, int l
 
 const QString kAttenuationHint = QStringLiteral("Double click to set value");
 
-LightLook lostLight(const LightLook& l) { return {false, colour::Silver, l.visible}; }
+LightLook lostLight(const LightLook& l) { return {false, colour::Silver, l.visible, l.label}; }
 
 void paintSides(QPainter& p, const QWidget& body) {
   p.fillRect(QRect(0, 0, 1, body.height()), QColor(0x80, 0x80, 0x80));
