@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,13 @@ TEST(MainWindow, RebuildShowsEveryConfiguredBlockOnItsZonePage) {
   EXPECT_EQ(w.find<QWidget>(reducedName(prefix::Block, 1))->pos(), QPoint(48, 14));
   EXPECT_EQ(w.find<QWidget>(reducedName(prefix::Block, 2))->pos(), QPoint(48, 244));
   EXPECT_EQ(w.find<QWidget>(reducedName(prefix::Block, 5))->pos(), QPoint(188, 14));
-  EXPECT_TRUE(w.find<QWidget>(QStringLiteral("Arbol_Zonas"))->isVisibleTo(w.window.get()));
+  auto* tree = w.find<QTreeWidget>(QStringLiteral("Arbol_Zonas"));
+  EXPECT_TRUE(tree->isVisibleTo(w.window.get()));
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 6);
+  // Members in membership order, each captioned with its name.
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "Amp1");
+  EXPECT_EQ(tree->topLevelItem(0)->child(5)->text(0), "Amp6");
   EXPECT_TRUE(w.find<QWidget>(controlName(prefix::ZoneStrip, 2))->isVisibleTo(w.window.get()));
   EXPECT_FALSE(w.find<QWidget>(controlName(prefix::ZoneStrip, 1))->isVisibleTo(w.window.get()));
 }

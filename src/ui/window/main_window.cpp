@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -160,16 +161,90 @@ void MainWindow::buildMenus() {
   }
 }
 
+namespace {
+
+// The tool buttons' pictures: a short mark drawn at start, so the whole bar fits 1024 pixels.
+QIcon toolPicture(CommandId id) {
+  QString mark;
+  switch (id) {
+    case CommandId::Load:
+      mark = QStringLiteral("Ld");
+      break;
+    case CommandId::Save:
+      mark = QStringLiteral("Sv");
+      break;
+    case CommandId::SavePreset:
+      mark = QStringLiteral("SP");
+      break;
+    case CommandId::LoadPreset1:
+      mark = QStringLiteral("S1");
+      break;
+    case CommandId::LoadPreset2:
+      mark = QStringLiteral("S2");
+      break;
+    case CommandId::LoadPreset3:
+      mark = QStringLiteral("S3");
+      break;
+    case CommandId::LoadPreset4:
+      mark = QStringLiteral("S4");
+      break;
+    case CommandId::LoadPreset5:
+      mark = QStringLiteral("S5");
+      break;
+    case CommandId::CompleteView:
+      mark = QStringLiteral("CV");
+      break;
+    case CommandId::ReducedView:
+      mark = QStringLiteral("RV");
+      break;
+    case CommandId::ReportView:
+      mark = QStringLiteral("Rp");
+      break;
+    case CommandId::AmpsConfig:
+      mark = QStringLiteral("Cf");
+      break;
+    case CommandId::ControlLock:
+      mark = QStringLiteral("Lk");
+      break;
+    case CommandId::ScanAmps:
+      mark = QStringLiteral("Sc");
+      break;
+    default:
+      break;
+  }
+  QIcon icon;
+  for (const bool enabled : {true, false}) {
+    QPixmap pm(52, 32);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(enabled ? QColor(0, 0, 128) : QColor(160, 160, 160), 1));
+    p.setBrush(enabled ? QColor(232, 236, 250) : QColor(240, 240, 240));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 25, 15), 3, 3);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(0, 0, 26, 16), Qt::AlignCenter, mark);
+    p.end();
+    icon.addPixmap(pm, enabled ? QIcon::Normal : QIcon::Disabled);
+  }
+  return icon;
+}
+
+}  // namespace
+
 void MainWindow::buildTools() {
   QToolBar* bar = addToolBar(QStringLiteral("Tools"));
   bar->setObjectName(QStringLiteral("ToolBar1"));
   bar->setMovable(false);
   bar->setFixedHeight(25);
-  bar->setIconSize(QSize(16, 16));
-  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->setIconSize(QSize(26, 16));
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   for (const ToolSpec& t : rules_.tools()) {
     if (t.groupStart) bar->addSeparator();
-    QAction* a = bar->addAction(t.hint);
+    QAction* a = bar->addAction(toolPicture(t.id), t.hint);
     a->setToolTip(t.hint);
     a->setCheckable(t.checkable);
     const CommandId id = t.id;
@@ -351,8 +426,8 @@ void MainWindow::placeAll() {
     auto* node = new QTreeWidgetItem(tree_, QStringList(zone.zoneName));
     node->setData(0, Qt::UserRole, 1000 + z);
     for (int i = 0; i < std::min(zone.zoneMemberCount, kMaxMembers); ++i) {
-      const int p = zone.members.at(std::size_t(i)) + 1;
-      if (!AmpRegistry::validPosition(p)) break;
+      const int p = zone.members.at(std::size_t(i));
+      if (!AmpRegistry::validPosition(p)) break;  // the first empty entry ends the list
       auto* leaf = new QTreeWidgetItem(node, QStringList(reg.amp(p).id.left(8)));
       leaf->setData(0, Qt::UserRole, p);
     }
