@@ -2,7 +2,6 @@
 // subsystem, and runs the start-up and close sequences that are not the window's.
 #pragma once
 
-#include "app/persistence.h"
 #include "control/control.h"
 #include "core/looks.h"
 #include "core/operating_mode.h"

@@ -86,6 +86,7 @@ struct TextLook {
   Rgb colour = colour::Black;
   bool visible = true;
   Rgb background = colour::ButtonFace;
+  QString hint;  // shown when the pointer rests on the panel
   bool operator==(const TextLook&) const = default;
 };
 
@@ -166,6 +167,7 @@ struct AmpBlockLook {
   TextLook meterTop;  // scale end labels of the meters
   TextLook meterBottom;
   bool collapsed = false;  // off line: only the head of the block is shown
+  bool bridged = false;    // one channel across the block: channel B's controls are hidden
   ThresholdPanelLook thresholds;
   // Channel 1 (A) or 2 (B); any other number gives A, as the control state's accessor does.
   ChannelLook& channel(int c) { return c == 2 ? b : a; }

@@ -6,32 +6,64 @@
 #include "link/net/local_network.h"
 #include "link/net/qt_timer_service.h"
 #include "app/startup.h"
+#include "app/window_rules.h"
 #include "link/net/qt_udp_link.h"
 #include "ui/message_prompts.h"
+#include "ui/window/main_window.h"
+#include "ui/window/splash.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QMainWindow>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
+#include <csignal>
 
 namespace corvane {
 namespace {
 
-// The window's close button asks the core's close query; "Cancel" keeps the window open.
-class CloseQuery final : public QObject {
- public:
-  explicit CloseQuery(AppCore& core) : core_(core) {}
+// SIGTERM and SIGINT write one byte into a socket pair; the event loop reads it and runs the
+// close sequence. Nothing else happens inside the signal handler.
+int gSignalPipe[2] = {-1, -1};
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && !core_.requestClose()) {
-      event->ignore();
-      return true;
-    }
-    return QObject::eventFilter(watched, event);
+void onSignal(int) {
+  const char b = 1;
+  [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &b, 1);
+}
+
+class StopSignals {
+ public:
+  explicit StopSignals(std::function<void()> stop) : stop_(std::move(stop)) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+      char b = 0;
+      [[maybe_unused]] const auto n = ::read(gSignalPipe[0], &b, 1);
+      if (stop_) stop_();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
   }
+  ~StopSignals() {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    notifier_.reset();
+    for (int& fd : gSignalPipe) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  AppCore& core_;
+  std::function<void()> stop_;
+  std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 }  // namespace
@@ -40,12 +72,15 @@ int runCorvane(const ProgramStart& start) {
   QApplication::setApplicationName(startup_text::ApplicationTitle);
 
   // A second instance would claim the same amplifiers: refused before anything is sent.
-  InstanceLock instance(programFolder(start.executablePath),
-                        settingsFileName(start.executablePath));
+  InstanceLock instance(programFolder(start.executablePath), settingsFileName(start.executablePath));
   if (!instance.acquire()) {
     MessagePrompts().showMessage(instance.refusal());
     return 1;
   }
+
+  ui::Splash splash;
+  splash.show();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
   const auto net = selectLocalNetwork(systemAdapters());
   QtUdpLink udp;
@@ -55,20 +90,28 @@ int runCorvane(const ProgramStart& start) {
   // Set before access control, which may close the program at once.
   core.setTerminate(start.terminate);
   core.registry().ownAddresses = net.addresses;
+  // A stop from outside (logout, service stop) releases the amplifiers without the question.
+  StopSignals stops([&core] { core.closeApplication(); });
 
-  QMainWindow window;
-  window.setObjectName(QStringLiteral("FPrincipal_Corvane"));
-  window.setWindowTitle(startup_text::ApplicationTitle);
-  window.resize(1024, 768);
-  prompts.setParent(&window);
+  WindowRules rules(core);
   core.initialise();
+  ui::MainWindow window(core, rules, [&splash](int p) { splash.setProgress(p); });
+  prompts.setParent(&window);
+  // The one-second and "Mains" holds keep the thread, but the window goes on painting.
+  timers.setHoldHooks({[] { QApplication::setOverrideCursor(Qt::BusyCursor); },
+                       [shown = QPointer<ui::MainWindow>(&window)] {
+                         if (shown) shown->paintPending();
+                       },
+                       [] { QApplication::restoreOverrideCursor(); }});
   window.show();
+  core.timers().start(TimerId::Timer_Eventos);
+  window.finishShowStep();
+  splash.close();
   // Access control, then the start-up option one second later. A refused password has run
   // the close sequence already.
   if (!core.persistence().startUp()) return 1;
+  window.refreshCommands();
 
-  CloseQuery query(core);
-  window.installEventFilter(&query);
   QObject::connect(qApp, &QApplication::lastWindowClosed, &window, [&core] { core.closeApplication(); });
   if (start.started) start.started(core);
   return QApplication::exec();

@@ -3,6 +3,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace corvane {
 
 QtTimerService::QtTimerService() { clock_.start(); }
@@ -66,7 +68,22 @@ void QtTimerService::stopAll() {
   for (auto& [id, e] : entries_) e.timer->stop();
 }
 
-void QtTimerService::hold(int ms) { QThread::msleep(ulong(ms)); }
+void QtTimerService::hold(int ms) {
+  if (!holdHooks_.pump) {
+    QThread::msleep(ulong(std::max(ms, 0)));
+    return;
+  }
+  // The wait is measured, not summed from slices: a slow repaint never lengthens the hold.
+  constexpr qint64 kSlice = 16;
+  QElapsedTimer held;
+  held.start();
+  if (holdHooks_.begin) holdHooks_.begin();
+  for (qint64 left = ms; left > 0; left = ms - held.elapsed()) {
+    QThread::msleep(ulong(std::min(left, kSlice)));
+    if (ms - held.elapsed() > 0) holdHooks_.pump();
+  }
+  if (holdHooks_.end) holdHooks_.end();
+}
 
 qint64 QtTimerService::nowMs() const { return clock_.elapsed(); }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -26,7 +27,16 @@ class QtTimerService final : public TimerService {
   void setInterval(int id, int ms) override;
   [[nodiscard]] int interval(int id) const override;
   void stopAll() override;
+  // Holds the thread for `ms`: no timer tick and no datagram is handled meanwhile. With a
+  // pump installed it is called about every 16 ms so that the window can repaint what changed
+  // (and nothing else); `begin` and `end` frame the hold (a busy cursor).
   void hold(int ms) override;
+  struct HoldHooks {
+    std::function<void()> begin;
+    std::function<void()> pump;
+    std::function<void()> end;
+  };
+  void setHoldHooks(HoldHooks h) { holdHooks_ = std::move(h); }
   [[nodiscard]] qint64 nowMs() const override;
 
  private:
@@ -34,6 +44,7 @@ class QtTimerService final : public TimerService {
     std::unique_ptr<QTimer> timer;
     Handler handler;
   };
+  HoldHooks holdHooks_;
   Entry& entry(int id);
   [[nodiscard]] const Entry* find(int id) const;
 

@@ -1,4 +1,4 @@
-// gtest main for the window tests: a QApplication, offscreen unless told otherwise.
+// gtest main with a widget application; GUI tests run on the offscreen platform.
 #include <QApplication>
 
 #include <gmock/gmock.h>

@@ -1,0 +1,316 @@
+// The main window's rules that hold no widget.
+#include "app/window_rules.h"
+
+#include "app/app_core.h"
+#include "app/startup.h"
+#include "monitor/meter_tables.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+constexpr Rgb kModelPanel = 0xC4C4FF;     // light blue
+constexpr Rgb kSelectedModel = 0x0000C8;  // dark blue
+constexpr Rgb kNamePanel = 0xFFFFC4;      // pale yellow
+
+const QString kFile = QStringLiteral("&File");
+const QString kPresets = QStringLiteral("&Presets");
+const QString kView = QStringLiteral("View");
+const QString kConfig = QStringLiteral("Config");
+const QString kPasswords = QStringLiteral("Passwords");
+const QString kReport = QStringLiteral("Report");
+const QString kHelp = QStringLiteral("Help  ");
+
+// The stable name of preset n's tool button in the commands look (its hint follows the alias).
+QString presetToolName(int n) { return QStringLiteral("Load Preset S%1").arg(n); }
+
+int presetNumber(CommandId id) {
+  switch (id) {
+    case CommandId::LoadPreset1:
+      return 1;
+    case CommandId::LoadPreset2:
+      return 2;
+    case CommandId::LoadPreset3:
+      return 3;
+    case CommandId::LoadPreset4:
+      return 4;
+    case CommandId::LoadPreset5:
+      return 5;
+    default:
+      return 0;
+  }
+}
+
+CommandId presetId(int n) { return CommandId(int(CommandId::LoadPreset1) + n - 1); }
+
+enum class Needs { Nothing, Operate, Adjust, ViewButtons, LockButton };
+
+// What each command needs of the operating mode.
+Needs needs(CommandId id) {
+  switch (id) {
+    case CommandId::Load:
+    case CommandId::LoadLastScene:
+    case CommandId::Save:
+    case CommandId::ScanAmps:
+    case CommandId::StartupOption:
+    case CommandId::SavePreset:
+    case CommandId::LoadPreset1:
+    case CommandId::LoadPreset2:
+    case CommandId::LoadPreset3:
+    case CommandId::LoadPreset4:
+    case CommandId::LoadPreset5:
+    case CommandId::AmpsConfig:
+    case CommandId::PasswordEnabled:
+      return Needs::Adjust;
+    default:
+      return Needs::Nothing;
+  }
+}
+
+bool modeAllowsMenu(const ControlEnabling& e, const QString& menu) {
+  if (menu == kView || menu == kPasswords || menu == kReport) return e.operate;
+  if (menu == kPresets || menu == kConfig) return e.adjust;
+  return true;
+}
+
+bool modeAllows(const ControlEnabling& e, Needs n) {
+  switch (n) {
+    case Needs::Operate:
+      return e.operate;
+    case Needs::Adjust:
+      return e.adjust;
+    case Needs::ViewButtons:
+      return e.operate && e.viewToolButtons;
+    case Needs::LockButton:
+      return e.lockToolButton;
+    case Needs::Nothing:
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+WindowRules::WindowRules(AppCore& core) : core_(core) {}
+
+QList<MenuSpec> WindowRules::menus() const {
+  const SceneManager& scenes = core_.persistence().scenes();
+  auto preset = [&scenes](int n) {
+    const QString c = scenes.presetCaption(n);
+    return c.isEmpty() ? QStringLiteral("Load Preset S%1").arg(n) : c;
+  };
+  QList<MenuSpec> m;
+  m.append({kFile,
+            {{QStringLiteral("&Load..."), CommandId::Load},
+             {QStringLiteral("Load Last Scene"), CommandId::LoadLastScene},
+             {QStringLiteral("&Save..."), CommandId::Save},
+             {},
+             {QStringLiteral("&Scan Amps..."), CommandId::ScanAmps},
+             {},
+             {QStringLiteral("Start-up Option..."), CommandId::StartupOption},
+             {},
+             {startup_text::ExitEntry, CommandId::Exit}}});
+  MenuSpec presets{kPresets, {{QStringLiteral("&Save Preset..."), CommandId::SavePreset}, {}}};
+  for (int n = 1; n <= 5; ++n) presets.entries.append({preset(n), presetId(n)});
+  m.append(presets);
+  m.append({kView,
+            {{QStringLiteral("&Complete"), CommandId::CompleteView, true},
+             {QStringLiteral("&Reduced"), CommandId::ReducedView, true},
+             {QStringLiteral("R&eport"), CommandId::ReportView, true}}});
+  m.append({kConfig, {{QStringLiteral("&Amps Config..."), CommandId::AmpsConfig}}});
+  m.append({kPasswords,
+            {{QStringLiteral("&Manager Password Config..."), CommandId::ManagerPasswordConfig},
+             {QStringLiteral("&User Password Config..."), CommandId::UserPasswordConfig},
+             {},
+             {QStringLiteral("Manager/User M&ode..."), CommandId::ModeChange},
+             {},
+             {accesstexts::kPasswordEnabledEntry, CommandId::PasswordEnabled, true},
+             {},
+             {accesstexts::kControlLockEntry, CommandId::ControlLock, true}}});
+  m.append({kReport,
+            {{QStringLiteral("Report &Config..."), CommandId::ReportConfig},
+             {QStringLiteral("Report &Enabled"), CommandId::ReportEnabled, true},
+             {},
+             {QStringLiteral("Report &View..."), CommandId::ReportView}}});
+  m.append(
+      {kHelp,
+       {{QStringLiteral("&Help (PDF)"), CommandId::Help}, {}, {QStringLiteral("&About"), CommandId::About}}});
+  return m;
+}
+
+QList<ToolSpec> WindowRules::tools() const {
+  const SceneManager& scenes = core_.persistence().scenes();
+  QList<ToolSpec> t;
+  t.append({QStringLiteral("Load"), CommandId::Load});
+  t.append({QStringLiteral("Save"), CommandId::Save});
+  t.append({QStringLiteral("Save Preset"), CommandId::SavePreset, true});
+  for (int n = 1; n <= 5; ++n) {
+    const QString hint = scenes.presetHint(n);
+    t.append({hint.isEmpty() ? presetToolName(n) : hint, presetId(n), n == 1});
+  }
+  t.append({QStringLiteral("Complete View"), CommandId::CompleteView, true, true});
+  t.append({QStringLiteral("Reduced View"), CommandId::ReducedView, false, true});
+  t.append({QStringLiteral("Report View"), CommandId::ReportView, false, true});
+  t.append({QStringLiteral("Amps Config"), CommandId::AmpsConfig, true});
+  t.append({accesstexts::kControlLockHint, CommandId::ControlLock, true, true});
+  t.append({QStringLiteral("Scan Amps"), CommandId::ScanAmps, true});
+  return t;
+}
+
+bool WindowRules::menuEnabled(const QString& menu) const {
+  const ControlEnabling& e = core_.persistence().access().enabling();
+  return core_.looks().commands().menuEnabled(menu) && modeAllowsMenu(e, menu);
+}
+
+bool WindowRules::entryEnabled(const QString& menu, const QString& entry) const {
+  const ControlEnabling& e = core_.persistence().access().enabling();
+  if (!core_.looks().commands().entryEnabled(menu + QLatin1Char('/') + entry)) return false;
+  for (const MenuSpec& m : menus()) {
+    if (m.caption != menu) continue;
+    for (const CommandEntry& en : m.entries) {
+      if (en.caption == entry) return modeAllows(e, needs(en.id));
+    }
+  }
+  return true;
+}
+
+bool WindowRules::toolEnabled(const QString& hint) const {
+  const ControlEnabling& e = core_.persistence().access().enabling();
+  for (const ToolSpec& t : tools()) {
+    if (t.hint != hint) continue;
+    const int n = presetNumber(t.id);
+    const QString name = n != 0 ? presetToolName(n) : t.hint;
+    if (!core_.looks().commands().toolEnabled(name)) return false;
+    switch (t.id) {
+      case CommandId::CompleteView:
+      case CommandId::ReducedView:
+      case CommandId::ReportView:
+        return modeAllows(e, Needs::ViewButtons);
+      case CommandId::ControlLock:
+        return modeAllows(e, Needs::LockButton);
+      default:
+        return modeAllows(e, needs(t.id));
+    }
+  }
+  return true;
+}
+
+bool WindowRules::toolDown(CommandId id) const {
+  switch (id) {
+    case CommandId::CompleteView:
+      return view == View::Complete;
+    case CommandId::ReducedView:
+      return view == View::Reduced;
+    case CommandId::ReportView:
+      return view == View::Report;
+    case CommandId::ControlLock:
+      return core_.persistence().access().lockEngaged();
+    default:
+      return false;
+  }
+}
+
+bool WindowRules::entryChecked(CommandId id) const {
+  switch (id) {
+    case CommandId::PasswordEnabled:
+      return core_.persistence().access().passwordEnabledChecked();
+    case CommandId::ReportEnabled:
+      return core_.report().enabled();
+    default:
+      return toolDown(id);
+  }
+}
+
+void WindowRules::disableAtShowStep() {
+  core_.looks().updateCommands([](CommandsLook& c) {
+    for (const char* t : {"Complete View", "Reduced View", "Report View", "Amps Config", "Control Lock",
+                          "Save Preset", "Save"})
+      c.disabledTools.insert(QString::fromLatin1(t));
+    c.disabledEntries.insert(kFile + QStringLiteral("/&Save..."));
+    c.disabledEntries.insert(kPresets + QStringLiteral("/&Save Preset..."));
+  });
+}
+
+void WindowRules::enableAfterUpdate() {
+  const bool manager = core_.mode == OperatingMode::Manager;
+  core_.looks().updateCommands([manager](CommandsLook& c) {
+    for (const char* t :
+         {"Complete View", "Reduced View", "Report View", "Control Lock", "Save Preset", "Save"})
+      c.disabledTools.remove(QString::fromLatin1(t));
+    if (manager) c.disabledTools.remove(QStringLiteral("Amps Config"));
+    c.disabledEntries.remove(kFile + QStringLiteral("/&Save..."));
+    c.disabledEntries.remove(kPresets + QStringLiteral("/&Save Preset..."));
+  });
+}
+
+void WindowRules::setScanAmpsEnabled(bool on) {
+  core_.looks().updateCommands([on](CommandsLook& c) {
+    if (on) {
+      c.disabledTools.remove(QStringLiteral("Scan Amps"));
+      c.disabledEntries.remove(kFile + QStringLiteral("/&Scan Amps..."));
+    } else {
+      c.disabledTools.insert(QStringLiteral("Scan Amps"));
+      c.disabledEntries.insert(kFile + QStringLiteral("/&Scan Amps..."));
+    }
+  });
+}
+
+void WindowRules::buildBlockLook(int p) {
+  const AmpRecord& a = core_.registry().amp(p);
+  const int model = a.monitor.model;
+  const ModelInfo& info = modelInfo(model);
+  const QString code = validModel(model) ? QString::fromLatin1(info.serialCode) : QString();
+  const QString hint = QStringLiteral("sn: ") + code + a.serialNumber + QStringLiteral("ip: ") + a.ipAddress;
+  const bool bridged = a.control.bridged;
+  core_.looks().updateAmp(p, [&](AmpBlockLook& b) {
+    b.model.text = QString::fromLatin1(info.name);
+    b.model.hint = hint;
+    b.name.text = a.id.left(8);
+    b.name.background = kNamePanel;
+    b.name.hint = hint;
+    b.bridged = bridged;
+    b.a.name.text = bridged ? QStringLiteral("BRIDGE") : QStringLiteral("CH A");
+    b.a.name.hint = a.id1;
+    b.b.name.text = QStringLiteral("CH B");
+    b.b.name.hint = a.id2;
+    b.b.name.visible = !bridged;
+  });
+  colourModelPanels();
+}
+
+void WindowRules::placeBlocks() {
+  places_.fill({});
+  placedCount_.fill(0);
+  firstPlacedZone_ = 0;
+  const AmpRegistry& r = core_.registry();
+  const int n = std::clamp(r.ampCount, 0, kMaxAmps);
+  for (int p = 1; p <= n; ++p) {
+    const int z = r.amp(p).control.zone;
+    if (z < 1 || z > kMaxZones) continue;
+    places_.at(std::size_t(p)) = {z, ++placedCount_.at(std::size_t(z))};
+    if (firstPlacedZone_ == 0) firstPlacedZone_ = z;
+  }
+  if (firstPlacedZone_ != 0) core_.persistence().scenes().setBlocksDrawn();
+}
+
+void WindowRules::select(int p) {
+  if (!AmpRegistry::validPosition(p)) return;
+  selected_ = p;
+  currentZone = core_.registry().amp(p).control.zone;
+  colourModelPanels();
+}
+
+void WindowRules::colourModelPanels() {
+  for (int p = 1; p <= kMaxAmps; ++p) {
+    const bool chosen = p == selected_;
+    core_.looks().updateAmp(p, [chosen](AmpBlockLook& b) {
+      b.model.background = chosen ? kSelectedModel : kModelPanel;
+      // A lost amplifier's grey caption stays until it answers again.
+      if (b.model.colour != colour::Gray) b.model.colour = chosen ? colour::White : colour::Black;
+    });
+  }
+}
+
+}  // namespace corvane

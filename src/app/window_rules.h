@@ -1,0 +1,138 @@
+// The main window's rules that hold no widget: its menus and tool buttons as data, which of
+// them are enabled, the view and zone shown, the selection, the looks a rebuild gives each
+// block and where each block stands in its zone page. The window only renders these.
+#pragma once
+
+#include "core/looks.h"
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <array>
+
+namespace corvane {
+
+class AppCore;
+
+namespace window_text {
+inline const QString ProductName = QStringLiteral("Corvane Control");
+inline const QString ControlUser = QStringLiteral("Control User");
+inline const QString AboutTitle = QStringLiteral("Acerca de");
+inline const QString AboutVersion = QStringLiteral("Versión");
+inline const QString AboutClose = QStringLiteral("Close");
+inline const QString ManualFolder = QStringLiteral("Docs");
+inline const QString ManualFile = QStringLiteral("Corvane_Manual.pdf");
+inline const QString ManualMissing = QStringLiteral("The manual %1 was not found.");
+inline const QString ManualNotOpened = QStringLiteral("The manual %1 could not be opened.");
+}  // namespace window_text
+
+// What a menu entry or tool button runs.
+enum class CommandId {
+  None,
+  Load,
+  LoadLastScene,
+  Save,
+  ScanAmps,
+  StartupOption,
+  Exit,
+  SavePreset,
+  LoadPreset1,
+  LoadPreset2,
+  LoadPreset3,
+  LoadPreset4,
+  LoadPreset5,
+  CompleteView,
+  ReducedView,
+  ReportView,
+  AmpsConfig,
+  ManagerPasswordConfig,
+  UserPasswordConfig,
+  ModeChange,
+  PasswordEnabled,
+  ControlLock,
+  ReportConfig,
+  ReportEnabled,
+  Help,
+  About,
+};
+
+struct CommandEntry {
+  QString caption;  // empty for a separator line
+  CommandId id = CommandId::None;
+  bool checkable = false;
+  [[nodiscard]] bool separator() const { return caption.isEmpty(); }
+};
+
+struct MenuSpec {
+  QString caption;
+  QList<CommandEntry> entries;
+};
+
+struct ToolSpec {
+  QString hint;
+  CommandId id = CommandId::None;
+  bool groupStart = false;  // a separator before it
+  bool checkable = false;
+};
+
+enum class View { Complete = 0, Reduced = 1, Report = 2 };
+
+// Where a block stands inside its zone page.
+struct BlockPlace {
+  int zone = 0;  // 0: not placed (hidden)
+  int n = 0;     // 1-based order inside the zone
+};
+
+class WindowRules {
+ public:
+  explicit WindowRules(AppCore& core);
+
+  // Captions of the menus and their entries, in order; the preset entries follow the aliases.
+  [[nodiscard]] QList<MenuSpec> menus() const;
+  [[nodiscard]] QList<ToolSpec> tools() const;
+  // Enabled as the core's commands look and the operating mode allow.
+  [[nodiscard]] bool menuEnabled(const QString& menu) const;
+  [[nodiscard]] bool entryEnabled(const QString& menu, const QString& entry) const;
+  [[nodiscard]] bool toolEnabled(const QString& hint) const;
+  // Shown pressed: the current view's button, and "Control Lock" in Locked Mode.
+  [[nodiscard]] bool toolDown(CommandId id) const;
+  [[nodiscard]] bool entryChecked(CommandId id) const;
+
+  // The end of the window's show step: view, configuration, lock and saving commands off
+  // until amplifiers exist.
+  void disableAtShowStep();
+  // The "Updating" notice closed: the commands the show step took away come back ("Amps
+  // Config" in Manager Mode only).
+  void enableAfterUpdate();
+  void setScanAmpsEnabled(bool on);
+
+  // Rebuild: every position's block look from the registry, then the places by zone.
+  void buildBlockLook(int p);
+  void placeBlocks();
+  [[nodiscard]] const BlockPlace& place(int p) const { return places_.at(std::size_t(p)); }
+  [[nodiscard]] int placedInZone(int z) const { return placedCount_.at(std::size_t(z)); }
+  [[nodiscard]] int firstPlacedZone() const { return firstPlacedZone_; }
+  static QPoint completeOrigin(int n) { return {n * 70 - 23, 2}; }
+  static QPoint reducedOrigin(int n) { return {((n + 1) / 2) * 70 - 22, n % 2 == 1 ? 14 : 244}; }
+
+  // The zone whose page is shown (the first placed zone while none was chosen).
+  [[nodiscard]] int shownZone() const { return currentZone != 0 ? currentZone : firstPlacedZone_; }
+  // A click on the model panel: the amplifier becomes the selected one and its zone current.
+  void select(int p);
+  [[nodiscard]] int selected() const { return selected_; }
+
+  View view = View::Complete;
+  int currentZone = 0;
+
+ private:
+  void colourModelPanels();
+
+  AppCore& core_;
+  std::array<BlockPlace, 101> places_{};
+  std::array<int, 19> placedCount_{};
+  int firstPlacedZone_ = 0;
+  int selected_ = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,34 @@
+// A round or rectangular LED: lit in the look's colour, unlit as a dim version of it.
+#pragma once
+
+#include "core/looks.h"
+
+#include <QWidget>
+
+namespace corvane::ui {
+
+class Led : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(bool on READ on)
+  Q_PROPERTY(QColor colour READ colour)
+
+ public:
+  enum class Shape { Round, Rectangle };
+  explicit Led(Shape shape, QWidget* parent = nullptr);
+
+  void setLook(const LightLook& look);
+  [[nodiscard]] const LightLook& look() const { return look_; }
+  [[nodiscard]] bool on() const { return look_.on; }
+  [[nodiscard]] QColor colour() const;
+  // The colour actually painted: the look's colour when lit, a dark shade of it otherwise.
+  [[nodiscard]] QColor paintedColour() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  Shape shape_;
+  LightLook look_;
+};
+
+}  // namespace corvane::ui

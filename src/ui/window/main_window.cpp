@@ -1,0 +1,727 @@
+// The main window of Corvane.
+#include "ui/window/main_window.h"
+
+#include "app/app_core.h"
+#include "ui/blocks/complete_block.h"
+#include "ui/blocks/look_binder.h"
+#include "ui/blocks/reduced_block.h"
+#include "ui/blocks/strips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace corvane::ui {
+
+QString fileVersion() { return QStringLiteral(CORVANE_FILE_VERSION); }
+
+QString windowCaption() {
+  QStringList parts = fileVersion().split(QLatin1Char('.'));
+  if (parts.size() > 1) parts.removeLast();
+  return window_text::ProductName + QStringLiteral("  ") + parts.join(QLatin1Char('.'));
+}
+
+// The window's steps of a load or a configuration's rebuild.
+class MainWindow::Host final : public SceneHost {
+ public:
+  Host(MainWindow& w, WindowRules& rules) : w_(w), rules_(rules) {}
+  void showUpdating(bool shown) override {
+    if (shown) {
+      QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+      QApplication::restoreOverrideCursor();
+    }
+  }
+  void setScanAmpsEnabled(bool on) override { rules_.setScanAmpsEnabled(on); }
+  void clearTree() override { w_.tree_->clear(); }
+  void clearWindow() override { w_.clearWindow(); }
+  void detachHandlers(int p) override { w_.detached_.at(std::size_t(p)) = true; }
+  void buildBlock(int p) override { rules_.buildBlockLook(p); }
+  void rebuildZonesAndTree() override { w_.placeAll(); }
+  void applyTreeSelection() override {
+    rules_.enableAfterUpdate();
+    w_.showCurrentPage();
+  }
+  void attachHandlers() override { w_.detached_.fill(false); }
+  void enableAfterLoad(bool haveAmps) override {
+    if (haveAmps) rules_.enableAfterUpdate();
+  }
+
+ private:
+  MainWindow& w_;
+  WindowRules& rules_;
+};
+
+MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<void(int)>& progress)
+    : core_(core), rules_(rules), host_(std::make_unique<Host>(*this, rules)) {
+  setObjectName(QStringLiteral("FPrincipal_Corvane"));
+  setWindowTitle(windowCaption());
+  // 1024 wide at the top left; a screen 768 high or less is filled.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect avail = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, kWidth, kHeight);
+  const bool small = screen != nullptr && screen->geometry().height() <= kHeight;
+  setFixedSize(small ? avail.width() : kWidth, small ? avail.height() : kHeight);
+  move(avail.topLeft());
+  if (small) setWindowState(Qt::WindowMaximized);
+
+  buildMenus();
+  buildTools();
+
+  auto* area = new QWidget(this);
+  area->setObjectName(QStringLiteral("Area_Principal"));
+  setCentralWidget(area);
+  holder_ = new QWidget(area);
+  holder_->hide();
+  buildPages(area);
+
+  memo_ = new QPlainTextEdit(area);
+  memo_->setObjectName(QStringLiteral("Memo_Resultados"));
+  memo_->setGeometry(576, 88, 289, 241);
+  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo_->setReadOnly(true);
+  memo_->hide();
+
+  buildTree();
+  tree_->setParent(area);
+  tree_->setGeometry(kTree);
+  tree_->hide();
+
+  Forwards f;
+  f.clicked = [this](int n, Control c) { clicked(n, c); };
+  f.doubleClicked = [this](int n, Control c) { doubleClicked(n, c); };
+  f.fader = [this](int n, Control c, FaderEvent e, int v) { faderTouched(n, c, e, v); };
+  f.stepped = [this](int n, Control c, int v) { stepped(n, c, v); };
+  binder_ = new LookBinder(core_.looks(), std::move(f), this);
+  core_.looks().setListener([this](LookBoard::Kind k, int i) { onLookChanged(k, i); });
+
+  buildBlocks(progress);
+  buildGroupBar(area);
+
+  for (int i = 0; i < 3; ++i) {
+    auto* l = new QLabel(this);
+    l->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+    l->setFixedWidth(100);
+    l->setAlignment(i < 2 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    statusBar()->addWidget(l);
+    status_.at(std::size_t(i)) = l;
+  }
+  status_[0]->setText(window_text::ControlUser);
+
+  core_.persistence().sceneHost().setWindow(host_.get());
+  ScanHooks& hooks = core_.scanHooks();
+  hooks.hideBlocks = [this] { clearWindow(); };
+  hooks.selectAmplifier = [this](int p) { rules_.select(p); };
+  refreshCommands();
+}
+
+MainWindow::~MainWindow() {
+  core_.looks().setListener({});
+  core_.persistence().sceneHost().setWindow(nullptr);
+  ScanHooks& hooks = core_.scanHooks();
+  hooks.hideBlocks = {};
+  hooks.selectAmplifier = {};
+}
+
+SceneHost& MainWindow::sceneHost() { return *host_; }
+
+void MainWindow::buildMenus() {
+  for (const MenuSpec& m : rules_.menus()) {
+    QMenu* menu = menuBar()->addMenu(m.caption);
+    menus_[m.caption] = menu;
+    for (const CommandEntry& e : m.entries) {
+      if (e.separator()) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* a = menu->addAction(e.caption);
+      a->setCheckable(e.checkable);
+      const CommandId id = e.id;
+      // The Report menu's "Report &View..." shares its command with the View menu's entry.
+      if (!menuActions_.contains(id)) menuActions_[id] = a;
+      connect(a, &QAction::triggered, this, [this, id] { run(id); });
+    }
+  }
+}
+
+namespace {
+
+// The tool buttons' pictures: a short mark drawn at start, so the whole bar fits 1024 pixels.
+QIcon toolPicture(CommandId id) {
+  QString mark;
+  switch (id) {
+    case CommandId::Load:
+      mark = QStringLiteral("Ld");
+      break;
+    case CommandId::Save:
+      mark = QStringLiteral("Sv");
+      break;
+    case CommandId::SavePreset:
+      mark = QStringLiteral("SP");
+      break;
+    case CommandId::LoadPreset1:
+      mark = QStringLiteral("S1");
+      break;
+    case CommandId::LoadPreset2:
+      mark = QStringLiteral("S2");
+      break;
+    case CommandId::LoadPreset3:
+      mark = QStringLiteral("S3");
+      break;
+    case CommandId::LoadPreset4:
+      mark = QStringLiteral("S4");
+      break;
+    case CommandId::LoadPreset5:
+      mark = QStringLiteral("S5");
+      break;
+    case CommandId::CompleteView:
+      mark = QStringLiteral("CV");
+      break;
+    case CommandId::ReducedView:
+      mark = QStringLiteral("RV");
+      break;
+    case CommandId::ReportView:
+      mark = QStringLiteral("Rp");
+      break;
+    case CommandId::AmpsConfig:
+      mark = QStringLiteral("Cf");
+      break;
+    case CommandId::ControlLock:
+      mark = QStringLiteral("Lk");
+      break;
+    case CommandId::ScanAmps:
+      mark = QStringLiteral("Sc");
+      break;
+    default:
+      break;
+  }
+  QIcon icon;
+  for (const bool enabled : {true, false}) {
+    QPixmap pm(52, 32);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(enabled ? QColor(0, 0, 128) : QColor(160, 160, 160), 1));
+    p.setBrush(enabled ? QColor(232, 236, 250) : QColor(240, 240, 240));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 25, 15), 3, 3);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(0, 0, 26, 16), Qt::AlignCenter, mark);
+    p.end();
+    icon.addPixmap(pm, enabled ? QIcon::Normal : QIcon::Disabled);
+  }
+  return icon;
+}
+
+}  // namespace
+
+void MainWindow::buildTools() {
+  QToolBar* bar = addToolBar(QStringLiteral("Tools"));
+  bar->setObjectName(QStringLiteral("ToolBar1"));
+  bar->setMovable(false);
+  bar->setFixedHeight(25);
+  bar->setIconSize(QSize(26, 16));
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  for (const ToolSpec& t : rules_.tools()) {
+    if (t.groupStart) bar->addSeparator();
+    QAction* a = bar->addAction(toolPicture(t.id), t.hint);
+    a->setToolTip(t.hint);
+    a->setCheckable(t.checkable);
+    const CommandId id = t.id;
+    toolActions_[id] = a;
+    connect(a, &QAction::triggered, this, [this, id] { run(id); });
+  }
+}
+
+void MainWindow::buildPages(QWidget* area) {
+  static const QString kNames[3] = {QStringLiteral("Pagina_Completa_"), QStringLiteral("Pagina_Reducida_"),
+                                    QStringLiteral("Pagina_Report_")};
+  for (int v = 0; v < 3; ++v) {
+    for (int z = 0; z <= kMaxZones; ++z) {
+      auto* s = new QScrollArea(area);
+      s->setObjectName(controlName(kNames[v], z));
+      s->setGeometry(QRect(QPoint(148, kPageTop), kPageSize));
+      s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      s->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      auto* inner = new QWidget;
+      inner->resize(kPageSize.width() - 4, kPageSize.height() - 4);
+      s->setWidget(inner);
+      s->hide();
+      pages_.at(std::size_t(v)).at(std::size_t(z)) = s;
+      if (v < 2 && z >= 1) {
+        auto* l = new LegendColumn(z, v == 1, inner);
+        l->move(0, v == 0 ? 2 : 14);
+        legends_.at(std::size_t(v)).at(std::size_t(z)) = l;
+      }
+    }
+  }
+}
+
+void MainWindow::buildBlocks(const std::function<void(int)>& progress) {
+  for (int v = 0; v < 2; ++v)
+    for (int z = 1; z <= kMaxZones; ++z) binder_->add(legends_.at(std::size_t(v)).at(std::size_t(z)));
+  for (int p = 1; p <= kMaxAmps; ++p) {
+    auto* c = new CompleteBlock(p, holder_);
+    auto* r = new ReducedBlock(p, holder_);
+    c->hide();
+    r->hide();
+    complete_.at(std::size_t(p)) = c;
+    reduced_.at(std::size_t(p)) = r;
+    binder_->add(c);
+    binder_->add(r);
+    if (progress) progress(p);
+  }
+}
+
+void MainWindow::buildGroupBar(QWidget* area) {
+  groupBar_ = new QWidget(area);
+  groupBar_->setObjectName(QStringLiteral("Panel_Grupos"));
+  groupBar_->setGeometry(kGroupBar);
+  master_ = new MasterStrip(groupBar_);
+  master_->move(2, 4);
+  binder_->add(master_);
+  for (int z = 1; z <= kMaxZones; ++z) {
+    auto* s = new ZoneStrip(z, groupBar_);
+    s->hide();
+    strips_.at(std::size_t(z)) = s;
+    binder_->add(s);
+  }
+  groupBar_->hide();
+}
+
+void MainWindow::buildTree() {
+  tree_ = new QTreeWidget;
+  tree_->setObjectName(QStringLiteral("Arbol_Zonas"));
+  tree_->setHeaderHidden(true);
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { onTreeClicked(i); });
+}
+
+void MainWindow::paintPending() {
+  binder_->flush();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+void MainWindow::finishShowStep() {
+  rules_.disableAtShowStep();
+  refreshCommands();
+}
+
+void MainWindow::refreshCommands() {
+  for (auto& [caption, menu] : menus_) {
+    menu->menuAction()->setEnabled(rules_.menuEnabled(caption));
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      a->setEnabled(rules_.entryEnabled(caption, a->text()));
+    }
+  }
+  for (auto& [id, a] : menuActions_)
+    if (a->isCheckable()) a->setChecked(rules_.entryChecked(id));
+  for (auto& [id, a] : toolActions_) {
+    a->setEnabled(rules_.toolEnabled(a->toolTip()));
+    if (a->isCheckable()) a->setChecked(rules_.toolDown(id));
+  }
+  refreshStatus();
+}
+
+void MainWindow::refreshStatus() {
+  const StatusBarLook& s = core_.persistence().scenes().statusBar();
+  // Before the first caption refresh the first panel keeps "Control User".
+  if (!s.modeText.isEmpty()) status_[0]->setText(s.modeText);
+  status_[1]->setText(s.sceneText);
+  status_[2]->setText(s.third);
+}
+
+void MainWindow::onLookChanged(LookBoard::Kind kind, int index) {
+  binder_->lookChanged(kind, index);
+  if (kind != LookBoard::Kind::Commands && kind != LookBoard::Kind::Zone) return;
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        refreshQueued_ = false;
+        refreshCommands();
+        layOutStrips();
+      },
+      Qt::QueuedConnection);
+}
+
+void MainWindow::layOutStrips() {
+  for (int z = 1; z <= kMaxZones; ++z) {
+    const ZoneStripLook& l = core_.looks().zone(z);
+    ZoneStrip* s = strips_.at(std::size_t(z));
+    if (l.slot >= 0) s->move(MasterStrip::kSize.width() + 6 + l.slot * (ZoneStrip::kSize.width() + 2), 4);
+    s->setVisible(l.visible && l.slot >= 0);
+  }
+}
+
+void MainWindow::clearWindow() {
+  for (auto& view : pages_)
+    for (QScrollArea* s : view) s->hide();
+  for (int p = 1; p <= kMaxAmps; ++p) {
+    complete_.at(std::size_t(p))->hide();
+    reduced_.at(std::size_t(p))->hide();
+  }
+  for (int z = 1; z <= kMaxZones; ++z) strips_.at(std::size_t(z))->hide();
+  tree_->hide();
+  groupBar_->hide();
+}
+
+void MainWindow::placeAll() {
+  rules_.placeBlocks();
+  int widest[2][19] = {};
+  for (int p = 1; p <= kMaxAmps; ++p) {
+    const BlockPlace& at = rules_.place(p);
+    CompleteBlock* c = complete_.at(std::size_t(p));
+    ReducedBlock* r = reduced_.at(std::size_t(p));
+    if (at.zone == 0) {
+      c->hide();
+      r->hide();
+      continue;
+    }
+    const auto z = std::size_t(at.zone);
+    c->setParent(pages_[0][z]->widget());
+    c->move(WindowRules::completeOrigin(at.n));
+    c->show();
+    r->setParent(pages_[1][z]->widget());
+    r->move(WindowRules::reducedOrigin(at.n));
+    r->show();
+    widest[0][z] = std::max(widest[0][z], c->geometry().right() + 3);
+    widest[1][z] = std::max(widest[1][z], r->geometry().right() + 3);
+  }
+  for (int v = 0; v < 2; ++v) {
+    for (int z = 1; z <= kMaxZones; ++z) {
+      QWidget* inner = pages_[std::size_t(v)][std::size_t(z)]->widget();
+      inner->resize(std::max(kPageSize.width() - 4, widest[v][z]), kPageSize.height() - 4);
+      if (v == 1) legends_[1][std::size_t(z)]->setLowerRow(rules_.placedInZone(z) > 1);
+    }
+  }
+  // Tree: one node per active zone, its members below in membership order.
+  tree_->clear();
+  const AmpRegistry& reg = core_.registry();
+  for (int z = 1; z <= kMaxZones; ++z) {
+    const Zone& zone = reg.zone(z);
+    if (!zone.zoneActive) continue;
+    auto* node = new QTreeWidgetItem(tree_, QStringList(zone.zoneName));
+    node->setData(0, Qt::UserRole, 1000 + z);
+    for (int i = 0; i < std::min(zone.zoneMemberCount, kMaxMembers); ++i) {
+      const int p = zone.members.at(std::size_t(i));
+      if (!AmpRegistry::validPosition(p)) break;  // the first empty entry ends the list
+      auto* leaf = new QTreeWidgetItem(node, QStringList(reg.amp(p).id.left(8)));
+      leaf->setData(0, Qt::UserRole, p);
+    }
+    node->setExpanded(true);
+  }
+  const bool any = rules_.firstPlacedZone() != 0;
+  tree_->setVisible(any);
+  groupBar_->setVisible(any);
+  layOutStrips();
+  showCurrentPage();
+}
+
+void MainWindow::showCurrentPage() {
+  const int shown = rules_.shownZone();
+  for (int v = 0; v < 3; ++v) {
+    for (int z = 0; z <= kMaxZones; ++z)
+      pages_[std::size_t(v)][std::size_t(z)]->setVisible(shown != 0 && v == int(rules_.view) && z == shown);
+  }
+  if (rules_.view == View::Report && shown != 0) {
+    QScrollArea* s = pages_[2][std::size_t(shown)];
+    if (reportText_ == nullptr) {
+      reportText_ = new QPlainTextEdit;
+      reportText_->setObjectName(QStringLiteral("Memo_Report"));
+      reportText_->setReadOnly(true);
+    }
+    reportText_->setParent(s->widget());
+    reportText_->setGeometry(1, 1, 868, 468);
+    QFile f(core_.report().filePath());
+    reportText_->setPlainText(f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString());
+    reportText_->moveCursor(QTextCursor::End);
+    reportText_->show();
+    reportText_->setFocus();
+  }
+  refreshCommands();
+}
+
+void MainWindow::onTreeClicked(QTreeWidgetItem* item) {
+  if (item == nullptr) return;
+  const int data = item->data(0, Qt::UserRole).toInt();
+  if (data >= 1000) {
+    rules_.currentZone = data - 1000;
+  } else {
+    rules_.select(data);
+  }
+  showCurrentPage();
+}
+
+void MainWindow::run(CommandId id) {
+  SceneManager& scenes = core_.persistence().scenes();
+  AccessControl& access = core_.persistence().access();
+  switch (id) {
+    case CommandId::Load:
+      scenes.loadThroughDialog();
+      break;
+    case CommandId::LoadLastScene:
+      scenes.loadQuickPreset(0);
+      break;
+    case CommandId::Save:
+      scenes.saveThroughDialog();
+      break;
+    case CommandId::ScanAmps:
+      if (mayAdjust(core_.mode)) core_.scan().startScan();
+      break;
+    case CommandId::Exit:
+      close();
+      break;
+    case CommandId::LoadPreset1:
+    case CommandId::LoadPreset2:
+    case CommandId::LoadPreset3:
+    case CommandId::LoadPreset4:
+    case CommandId::LoadPreset5:
+      scenes.loadQuickPreset(int(id) - int(CommandId::LoadPreset1) + 1);
+      break;
+    case CommandId::CompleteView:
+      rules_.view = View::Complete;
+      showCurrentPage();
+      break;
+    case CommandId::ReducedView:
+      rules_.view = View::Reduced;
+      showCurrentPage();
+      break;
+    case CommandId::ReportView:
+      rules_.view = View::Report;
+      showCurrentPage();
+      break;
+    case CommandId::ModeChange:
+      access.changeMode();
+      break;
+    case CommandId::PasswordEnabled:
+      access.togglePasswordEnabled();
+      break;
+    case CommandId::ControlLock:
+      access.controlLock();
+      break;
+    case CommandId::ReportEnabled:
+      core_.report().toggleEnabled();
+      break;
+    case CommandId::Help:
+      openManual();
+      break;
+    case CommandId::About:
+      showAbout();
+      break;
+    default:
+      // Dialogs of their own (start-up option, presets, configuration, passwords, report).
+      break;
+  }
+  refreshCommands();
+}
+
+QAction* MainWindow::menuAction(CommandId id) const {
+  const auto it = menuActions_.find(id);
+  return it == menuActions_.end() ? nullptr : it->second;
+}
+
+QAction* MainWindow::toolAction(CommandId id) const {
+  const auto it = toolActions_.find(id);
+  return it == toolActions_.end() ? nullptr : it->second;
+}
+
+QScrollArea* MainWindow::page(View view, int zone) const {
+  return pages_.at(std::size_t(view)).at(std::size_t(zone));
+}
+
+void MainWindow::clicked(int n, Control c) {
+  corvane::Control& ctl = core_.control();
+  const bool detached = AmpRegistry::validPosition(n) && detached_.at(std::size_t(n));
+  switch (c) {
+    case Control::Model:
+    case Control::Name:
+      rules_.select(n);
+      break;
+    case Control::Lock:
+      ctl.mutes().toggleLock(n);
+      break;
+    case Control::MuteA:
+    case Control::MuteB:
+      if (!detached) ctl.mutes().toggleChannelMute(n, c == Control::MuteA ? 1 : 2);
+      break;
+    case Control::SoloA:
+    case Control::SoloB:
+      if (!detached) ctl.mutes().toggleChannelSolo(n, c == Control::SoloA ? 1 : 2);
+      break;
+    case Control::AdjustThresholds:
+      ctl.loads().showThresholdPanel(n);
+      break;
+    case Control::HideThresholds:
+      ctl.loads().hideThresholdPanel(n);
+      break;
+    case Control::AutoA:
+      ctl.loads().toggleAutoThreshold(n, 1);
+      break;
+    case Control::AutoB:
+      ctl.loads().toggleAutoThreshold(n, 2);
+      break;
+    case Control::ZoneName:
+      ctl.zones().selectZone(n);
+      break;
+    case Control::ZoneOn:
+      ctl.power().startZoneSequence(n);
+      break;
+    case Control::ZoneOff:
+      ctl.power().switchZoneOff(n);
+      break;
+    case Control::ZoneMute:
+      ctl.mutes().toggleZoneMute(n);
+      break;
+    case Control::ZoneSolo:
+      ctl.mutes().toggleZoneSolo(n);
+      break;
+    case Control::MasterOn:
+      ctl.power().masterOn();
+      break;
+    case Control::MasterOff:
+      ctl.power().masterOff();
+      break;
+    case Control::MasterMute:
+      ctl.mutes().toggleMasterMute();
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::doubleClicked(int n, Control c) {
+  if (AmpRegistry::validPosition(n) && detached_.at(std::size_t(n))) return;
+  switch (c) {
+    case Control::Power:
+      core_.control().power().togglePower(n);
+      break;
+    case Control::PowerPicture:
+      core_.reconnection().startReconnection(n);
+      break;
+    case Control::OnLine:
+      core_.control().power().toggleOnLine(n);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::faderTouched(int n, Control c, FaderEvent e, int value) {
+  corvane::Control& ctl = core_.control();
+  if (c == Control::ZoneFader) {
+    switch (e) {
+      case FaderEvent::Pressed:
+        ctl.zones().grabZoneFader(n);
+        break;
+      case FaderEvent::Moved:
+        ctl.zones().zoneFaderMoved(n, value);
+        break;
+      case FaderEvent::Released:
+        ctl.zones().zoneFaderReleased(n);
+        break;
+    }
+    return;
+  }
+  const int ch = c == Control::FaderB ? 2 : 1;
+  switch (e) {
+    case FaderEvent::Pressed:
+      ctl.faders().grabFader(n, ch);
+      break;
+    case FaderEvent::Moved:
+      ctl.faders().faderMoved(n, ch, value);
+      break;
+    case FaderEvent::Released:
+      ctl.faders().faderClicked(n, ch);
+      break;
+  }
+}
+
+void MainWindow::stepped(int n, Control c, int value) {
+  LoadSupervision& loads = core_.control().loads();
+  switch (c) {
+    case Control::MaxArrowA:
+      loads.setThreshold(n, 1, Threshold::Max, value);
+      break;
+    case Control::MinArrowA:
+      loads.setThreshold(n, 1, Threshold::Min, value);
+      break;
+    case Control::MaxArrowB:
+      loads.setThreshold(n, 2, Threshold::Max, value);
+      break;
+    case Control::MinArrowB:
+      loads.setThreshold(n, 2, Threshold::Min, value);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::showAbout() {
+  QDialog d(this);
+  d.setObjectName(QStringLiteral("AboutBox"));
+  d.setWindowTitle(window_text::AboutTitle);
+  auto* layout = new QVBoxLayout(&d);
+  auto* row = new QHBoxLayout;
+  auto* icon = new QLabel(&d);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+  row->addWidget(icon);
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(new QLabel(window_text::ProductName, &d));
+  texts->addWidget(new QLabel(window_text::AboutVersion + QLatin1Char(' ') + fileVersion(), &d));
+  row->addLayout(texts);
+  layout->addLayout(row);
+  auto* close = new QPushButton(window_text::AboutClose, &d);
+  connect(close, &QPushButton::clicked, &d, &QDialog::accept);
+  layout->addWidget(close, 0, Qt::AlignHCenter);
+  d.exec();
+}
+
+void MainWindow::openManual() {
+  const QString path =
+      core_.programFolder() + window_text::ManualFolder + QLatin1Char('/') + window_text::ManualFile;
+  if (!QFile::exists(path)) {
+    core_.prompts().showMessage(window_text::ManualMissing.arg(path));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    core_.prompts().showMessage(window_text::ManualNotOpened.arg(path));
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  if (!core_.requestClose()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  // A maximised window keeps its left and top edges at the screen's corner.
+  if (isMaximized() && pos() != QPoint(0, 0)) move(0, 0);
+}
+
+}  // namespace corvane::ui

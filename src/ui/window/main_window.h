@@ -1,0 +1,126 @@
+// The main window of Corvane: menus, tool bar, status bar, the zone pages holding the control
+// blocks, the tree, the group panel bar. It draws what the core's looks and the window rules
+// say and forwards every command and gesture to the core.
+#pragma once
+
+#include "app/window_rules.h"
+#include "core/looks.h"
+#include "persist/scenes.h"
+#include "ui/blocks/control_names.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace corvane {
+class AppCore;
+}
+
+namespace corvane::ui {
+
+class CompleteBlock;
+class LegendColumn;
+class LookBinder;
+class MasterStrip;
+class ReducedBlock;
+class ZoneStrip;
+
+// "Corvane Control  X.Y.Z": the product name, two blanks, the version without its last part.
+QString windowCaption();
+// The full file version, "X.Y.Z.W".
+QString fileVersion();
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 1024;
+  static constexpr int kHeight = 768;
+  static constexpr int kPageTop = 26;  // within the area under the tool bar
+  static constexpr QSize kPageSize{874, 475};
+  static constexpr QRect kTree{0, kPageTop, 148, 475};
+  static constexpr QRect kGroupBar{0, 505, 1022, 170};
+
+  // `progress` is told each position whose pair of blocks was created (the splash).
+  MainWindow(AppCore& core, WindowRules& rules, const std::function<void(int)>& progress = {});
+  ~MainWindow() override;
+
+  // The show step's end: view, configuration, lock and saving commands disabled.
+  void finishShowStep();
+  // Enabled, checked and pressed states of every menu entry and tool button, as the rules say.
+  void refreshCommands();
+  // Places every block of the registry in its zone page, fills the tree and the group bar and
+  // shows the first zone (the registry holds the amplifiers, their blocks' looks are built).
+  void placeAll();
+  // Every page, block, strip, the tree and the group bar hidden.
+  void clearWindow();
+  // The page of the shown zone in the current view; the others hidden.
+  void showCurrentPage();
+  void run(CommandId id);
+  // During a hold of the core: draws the looks that changed and repaints, handling no other
+  // event (no timer tick, datagram or operator input).
+  void paintPending();
+
+  [[nodiscard]] QAction* menuAction(CommandId id) const;
+  [[nodiscard]] QAction* toolAction(CommandId id) const;
+  [[nodiscard]] QScrollArea* page(View view, int zone) const;
+  // The scene host of the window's own steps, chained behind the core's.
+  [[nodiscard]] SceneHost& sceneHost();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  class Host;
+  void buildMenus();
+  void buildTools();
+  void buildPages(QWidget* area);
+  void buildBlocks(const std::function<void(int)>& progress);
+  void buildGroupBar(QWidget* area);
+  void buildTree();
+  void layOutStrips();
+  void refreshStatus();
+  void onLookChanged(LookBoard::Kind kind, int index);
+  void onTreeClicked(QTreeWidgetItem* item);
+  void clicked(int number, Control c);
+  void doubleClicked(int number, Control c);
+  void faderTouched(int number, Control c, FaderEvent e, int value);
+  void stepped(int number, Control c, int value);
+  void showAbout();
+  void openManual();
+
+  AppCore& core_;
+  WindowRules& rules_;
+  std::unique_ptr<Host> host_;
+  LookBinder* binder_ = nullptr;
+  std::map<CommandId, QAction*> menuActions_;
+  std::map<CommandId, QAction*> toolActions_;
+  std::map<QString, QMenu*> menus_;
+  std::array<QLabel*, 3> status_{};
+  QPlainTextEdit* memo_ = nullptr;
+  QPlainTextEdit* reportText_ = nullptr;
+  std::array<std::array<QScrollArea*, 19>, 3> pages_{};
+  std::array<std::array<LegendColumn*, 19>, 2> legends_{};
+  std::array<CompleteBlock*, 101> complete_{};
+  std::array<ReducedBlock*, 101> reduced_{};
+  std::array<ZoneStrip*, 19> strips_{};
+  MasterStrip* master_ = nullptr;
+  QWidget* groupBar_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QWidget* holder_ = nullptr;  // parent of blocks not placed
+  bool refreshQueued_ = false;
+  std::array<bool, 101> detached_{};  // a scene load took the block's handlers away
+};
+
+}  // namespace corvane::ui

@@ -1,0 +1,222 @@
+// The main window: menus and tool bar after the show step, zone pages and placement, the
+// rebuild after a configuration, and a block's gesture reaching the amplifier.
+#include "app/window_rules.h"
+#include "link/frames/frames.h"
+#include "support/core_fixture.h"
+#include "ui/blocks/control_names.h"
+#include "ui/widgets/panel_button.h"
+#include "ui/window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace corvane::ui {
+namespace {
+
+struct WindowFixture {
+  WindowFixture() {
+    window = std::make_unique<MainWindow>(*f.core, rules);
+    window->show();
+  }
+  // The show step and access control without password protection (Manager Mode).
+  void showStep() {
+    window->finishShowStep();
+    EXPECT_TRUE(f.core->persistence().startUp());
+    window->refreshCommands();
+  }
+  // Amplifiers in the given zones, identified and connected, then the window rebuilt the way a
+  // configuration's apply or a scene load rebuilds it.
+  void rebuildWith(const std::vector<int>& zones) {
+    QStringList addresses;
+    for (std::size_t i = 0; i < zones.size(); ++i) addresses << QStringLiteral("10.77.0.%1").arg(i + 11);
+    f.placeAmps(addresses);
+    AmpRegistry& r = f.core->registry();
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+      r.amp(int(i) + 1).control.zone = zones[i];
+      r.amp(int(i) + 1).monitor.connected = true;
+      r.amp(int(i) + 1).id = QStringLiteral("Amp%1").arg(i + 1);
+    }
+    SceneHost& host = f.core->persistence().sceneHost();
+    host.clearWindow();
+    for (int p = 1; p <= int(zones.size()); ++p) host.buildBlock(p);
+    host.rebuildZonesAndTree();
+    host.applyTreeSelection();
+    QApplication::processEvents();
+  }
+  template <typename W>
+  W* find(const QString& name) const {
+    return window->findChild<W*>(name);
+  }
+
+  test::CoreFixture f;
+  WindowRules rules{*f.core};
+  std::unique_ptr<MainWindow> window;
+};
+
+QStringList entriesOf(QMenu* m) {
+  QStringList out;
+  for (QAction* a : m->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
+}
+
+TEST(MainWindow, CaptionGeometryAndStatusBeforeTheFirstRefresh) {
+  WindowFixture w;
+  EXPECT_EQ(w.window->objectName(), "FPrincipal_Corvane");
+  EXPECT_TRUE(w.window->windowTitle().startsWith("Corvane Control  "));
+  EXPECT_EQ(w.window->windowTitle().count(QLatin1Char('.')), 2);  // the last part left out
+  EXPECT_EQ(w.window->width(), 1024);
+  EXPECT_EQ(w.window->height(), 768);
+  auto* memo = w.find<QWidget>(QStringLiteral("Memo_Resultados"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_FALSE(memo->isVisibleTo(w.window.get()));
+  EXPECT_EQ(memo->geometry(), QRect(576, 88, 289, 241));
+  EXPECT_EQ(w.find<QLabel>(QStringLiteral("StatusPanel1"))->text(), "Control User");
+  QScrollArea* page = w.window->page(View::Complete, 3);
+  EXPECT_EQ(page->geometry(), QRect(148, MainWindow::kPageTop, 874, 475));
+  EXPECT_EQ(w.find<QWidget>(QStringLiteral("Panel_Grupos"))->geometry(), QRect(0, 505, 1022, 170));
+}
+
+TEST(MainWindow, MenusInOrderWithAccelerators) {
+  WindowFixture w;
+  QStringList titles;
+  std::vector<QMenu*> menus;
+  for (QAction* a : w.window->menuBar()->actions()) {
+    titles << a->text();
+    menus.push_back(a->menu());
+  }
+  EXPECT_EQ(titles, (QStringList{"&File", "&Presets", "View", "Config", "Passwords", "Report", "Help  "}));
+  const QStringList expected[] = {
+      {"&Load...", "Load Last Scene", "&Save...", "-", "&Scan Amps...", "-", "Start-up Option...", "-",
+       "E&xit..."},
+      {"&Save Preset...", "-", "Load Preset S1", "Load Preset S2", "Load Preset S3", "Load Preset S4",
+       "Load Preset S5"},
+      {"&Complete", "&Reduced", "R&eport"},
+      {"&Amps Config..."},
+      {"&Manager Password Config...", "&User Password Config...", "-", "Manager/User M&ode...", "-",
+       "Password &Enabled", "-", "Control &Lock "},
+      {"Report &Config...", "Report &Enabled", "-", "Report &View..."},
+      {"&Help (PDF)", "-", "&About"},
+  };
+  ASSERT_EQ(menus.size(), std::size(expected));
+  for (std::size_t i = 0; i < menus.size(); ++i) EXPECT_EQ(entriesOf(menus[i]), expected[i]) << i;
+}
+
+TEST(MainWindow, ToolBarHintsAndStatesAfterTheShowStep) {
+  WindowFixture w;
+  w.showStep();
+  auto* bar = w.window->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  QStringList hints;
+  QStringList disabled;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    hints << a->toolTip();
+    if (!a->isEnabled()) disabled << a->toolTip();
+  }
+  EXPECT_EQ(hints, (QStringList{"Load", "Save", "Save Preset", "Load Preset S1", "Load Preset S2",
+                                "Load Preset S3", "Load Preset S4", "Load Preset S5", "Complete View",
+                                "Reduced View", "Report View", "Amps Config", "Control Lock", "Scan Amps"}));
+  EXPECT_EQ(disabled, (QStringList{"Save", "Save Preset", "Complete View", "Reduced View", "Report View",
+                                   "Amps Config", "Control Lock"}));
+  // The current view's button shows pressed; the lock is released outside Locked Mode.
+  EXPECT_TRUE(w.window->toolAction(CommandId::CompleteView)->isChecked());
+  EXPECT_FALSE(w.window->toolAction(CommandId::ReducedView)->isChecked());
+  EXPECT_FALSE(w.window->toolAction(CommandId::ControlLock)->isChecked());
+  EXPECT_FALSE(w.window->menuAction(CommandId::Save)->isEnabled());
+  EXPECT_FALSE(w.window->menuAction(CommandId::SavePreset)->isEnabled());
+  EXPECT_TRUE(w.window->menuAction(CommandId::Load)->isEnabled());
+  EXPECT_TRUE(w.window->menuAction(CommandId::ScanAmps)->isEnabled());
+  EXPECT_TRUE(w.window->menuAction(CommandId::CompleteView)->isChecked());
+
+  // The rebuild's closing of the "Updating" notice brings them back ("Amps Config": Manager).
+  w.rebuildWith({1});
+  EXPECT_TRUE(w.window->toolAction(CommandId::Save)->isEnabled());
+  EXPECT_TRUE(w.window->toolAction(CommandId::AmpsConfig)->isEnabled());
+  EXPECT_TRUE(w.window->menuAction(CommandId::SavePreset)->isEnabled());
+}
+
+TEST(MainWindow, RebuildShowsEveryConfiguredBlockOnItsZonePage) {
+  WindowFixture w;
+  w.showStep();
+  w.rebuildWith({2, 2, 2, 2, 2, 2});
+  QScrollArea* page = w.window->page(View::Complete, 2);
+  EXPECT_TRUE(page->isVisibleTo(w.window.get()));
+  int shown = 0;
+  for (int p = 1; p <= kMaxAmps; ++p) {
+    auto* b = w.find<QWidget>(controlName(prefix::Block, p));
+    ASSERT_NE(b, nullptr);
+    if (b->isVisibleTo(w.window.get())) {
+      ++shown;
+      EXPECT_EQ(b->parentWidget(), page->widget());
+      EXPECT_EQ(b->pos(), QPoint(p * 70 - 23, 2));
+    }
+  }
+  EXPECT_EQ(shown, 6);
+  // Reduced twins in two rows: odd upper, even lower, two per column.
+  EXPECT_EQ(w.find<QWidget>(reducedName(prefix::Block, 1))->pos(), QPoint(48, 14));
+  EXPECT_EQ(w.find<QWidget>(reducedName(prefix::Block, 2))->pos(), QPoint(48, 244));
+  EXPECT_EQ(w.find<QWidget>(reducedName(prefix::Block, 5))->pos(), QPoint(188, 14));
+  auto* tree = w.find<QTreeWidget>(QStringLiteral("Arbol_Zonas"));
+  EXPECT_TRUE(tree->isVisibleTo(w.window.get()));
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 6);
+  // Members in membership order, each captioned with its name.
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "Amp1");
+  EXPECT_EQ(tree->topLevelItem(0)->child(5)->text(0), "Amp6");
+  EXPECT_TRUE(w.find<QWidget>(controlName(prefix::ZoneStrip, 2))->isVisibleTo(w.window.get()));
+  EXPECT_FALSE(w.find<QWidget>(controlName(prefix::ZoneStrip, 1))->isVisibleTo(w.window.get()));
+}
+
+TEST(MainWindow, TwelfthBlockOfAZoneLiesBeyondThePagesRightEdge) {
+  WindowFixture w;
+  w.showStep();
+  w.rebuildWith(std::vector<int>(12, 1));
+  QScrollArea* page = w.window->page(View::Complete, 1);
+  const int visibleWidth = page->width();
+  auto* eleventh = w.find<QWidget>(controlName(prefix::Block, 11));
+  auto* twelfth = w.find<QWidget>(controlName(prefix::Block, 12));
+  EXPECT_LE(eleventh->geometry().right(), visibleWidth);
+  EXPECT_GT(twelfth->geometry().right(), visibleWidth);
+  // Reached by scrolling: the page's content is wider than the page.
+  EXPECT_GT(page->widget()->width(), twelfth->geometry().right());
+  EXPECT_GT(page->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST(MainWindow, DoubleClickOnThePowerButtonSendsSetPower) {
+  WindowFixture w;
+  w.showStep();
+  w.rebuildWith({1, 1});
+  w.f.link.clearRecords();
+  auto* on = w.find<PanelButton>(controlName(prefix::Power, 1));
+  ASSERT_NE(on, nullptr);
+  QTest::mouseDClick(on, Qt::LeftButton);
+  const QByteArray setPowerOn("\xAD\x3B\x01\xDA", 4);
+  EXPECT_EQ(w.f.link.countSent(QStringLiteral("10.77.0.11"), setPowerOn), 3);
+  EXPECT_EQ(w.f.link.countSent(QStringLiteral("10.77.0.12"), setPowerOn), 0);
+}
+
+TEST(MainWindow, ModelPanelClickSelectsTheAmplifier) {
+  WindowFixture w;
+  w.showStep();
+  w.rebuildWith({1, 3});
+  QTest::mouseClick(w.find<QWidget>(controlName(prefix::Model, 2)), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(w.rules.selected(), 2);
+  EXPECT_EQ(w.rules.currentZone, 3);
+  EXPECT_EQ(w.f.core->looks().amp(2).model.background, 0x0000C8u);
+  EXPECT_EQ(w.f.core->looks().amp(1).model.background, 0xC4C4FFu);
+  EXPECT_EQ(w.f.core->looks().amp(2).model.colour, colour::White);
+}
+
+}  // namespace
+}  // namespace corvane::ui
