@@ -1,0 +1,208 @@
+// The tool's dialogs.
+#include "config_tool/ui/tool_dialogs.h"
+
+#include "config_tool/core/address_entry.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace corvane::config {
+
+namespace {
+
+class OctetValidator final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    return octetTextAcceptable(input) ? Acceptable : Invalid;
+  }
+};
+
+QPushButton* button(const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(text);
+  return b;
+}
+
+}  // namespace
+
+ScanningDialog::ScanningDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Scanning"));
+  setWindowTitle(QStringLiteral("Scanning"));
+  setModal(true);
+  auto* l = new QVBoxLayout(this);
+  auto* text = new QLabel(QStringLiteral("Scanning Amps on the Network ..."), this);
+  text->setObjectName(QStringLiteral("ScanningText"));
+  bar_ = new QProgressBar(this);
+  bar_->setObjectName(QStringLiteral("ScanningProgress"));
+  bar_->setTextVisible(false);
+  bar_->setMinimumWidth(260);
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("ScanningCount"));
+  count_->setAlignment(Qt::AlignCenter);
+  l->addWidget(text);
+  l->addWidget(bar_);
+  l->addWidget(count_);
+}
+
+void ScanningDialog::setLook(const ScanDialogLook& look) {
+  bar_->setMaximum(look.maximum);
+  bar_->setValue(look.value);
+  count_->setText(look.count);
+  if (look.visible && !isVisible()) open();
+  if (!look.visible && isVisible()) hide();
+}
+
+UpdatingWindow::UpdatingWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Updating"));
+  setWindowTitle(QStringLiteral("Updating"));
+  setModal(true);
+  auto* l = new QVBoxLayout(this);
+  auto* text = new QLabel(QStringLiteral("Updating amplifiers data ...."), this);
+  text->setObjectName(QStringLiteral("UpdatingText"));
+  bar_ = new QProgressBar(this);
+  bar_->setObjectName(QStringLiteral("UpdatingProgress"));
+  bar_->setTextVisible(false);
+  bar_->setMinimumWidth(260);
+  l->addWidget(text);
+  l->addWidget(bar_);
+}
+
+void UpdatingWindow::setLook(const UpdatingLook& look) {
+  bar_->setMaximum(look.maximum);
+  bar_->setValue(look.value);
+  if (look.visible && !isVisible()) open();
+  if (!look.visible && isVisible()) hide();
+}
+
+ConfirmDialog::ConfirmDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Confirm"));
+  setWindowTitle(QStringLiteral("Confirm"));
+  auto* l = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(side, side));
+  auto* lines = new QVBoxLayout;
+  line1_ = new QLabel(this);
+  line1_->setObjectName(QStringLiteral("ConfirmLine1"));
+  line2_ = new QLabel(this);
+  line2_->setObjectName(QStringLiteral("ConfirmLine2"));
+  lines->addWidget(line1_);
+  lines->addWidget(line2_);
+  top->addWidget(icon, 0, Qt::AlignTop);
+  top->addLayout(lines, 1);
+  auto* buttons = new QHBoxLayout;
+  auto* yes = button(QStringLiteral("Yes"), this);
+  auto* cancel = button(QStringLiteral("Cancel"), this);
+  yes->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(yes);
+  buttons->addWidget(cancel);
+  l->addLayout(top);
+  l->addLayout(buttons);
+  connect(yes, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool ConfirmDialog::ask(const QString& line1, const QString& line2) {
+  line1_->setText(line1);
+  line2_->setText(line2);
+  adjustSize();
+  return exec() == QDialog::Accepted;
+}
+
+AddressDialog::AddressDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("ChangeIpAddress"));
+  setWindowTitle(QStringLiteral("Change IP Address"));
+  auto* l = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    auto* f = new QLineEdit(this);
+    f->setObjectName(QStringLiteral("Octet_%1").arg(i + 1));
+    f->setAlignment(Qt::AlignCenter);
+    f->setMaxLength(3);
+    f->setValidator(new OctetValidator(f));
+    f->setFixedWidth(f->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    f->installEventFilter(this);
+    connect(f, &QLineEdit::textChanged, this, &AddressDialog::updateOk);
+    if (i > 0) row->addWidget(new QLabel(QStringLiteral("."), this));
+    row->addWidget(f);
+    fields_.at(i) = f;
+  }
+  ok_ = button(QStringLiteral("OK"), this);
+  auto* cancel = button(QStringLiteral("Cancel"), this);
+  // Enter in a field moves on; only the focused "OK" confirms.
+  ok_->setAutoDefault(false);
+  cancel->setAutoDefault(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel);
+  l->addLayout(row);
+  l->addLayout(buttons);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void AddressDialog::updateOk() {
+  bool complete = true;
+  for (auto* f : fields_) complete = complete && octetTextComplete(f->text());
+  ok_->setEnabled(complete);
+}
+
+std::optional<Octets> AddressDialog::ask(const Octets& octets) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) fields_.at(i)->setText(QString::number(octets.at(i)));
+  fields_.front()->setFocus();
+  fields_.front()->selectAll();
+  if (exec() != QDialog::Accepted) return std::nullopt;
+  Octets out{};
+  for (std::size_t i = 0; i < fields_.size(); ++i) out.at(i) = fields_.at(i)->text().toInt();
+  return out;
+}
+
+bool AddressDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  const auto it = std::find(fields_.begin(), fields_.end(), watched);
+  if (it == fields_.end()) return QDialog::eventFilter(watched, event);
+  const int field = int(it - fields_.begin());
+  const auto* k = static_cast<QKeyEvent*>(event);
+  const bool keypad = k->modifiers().testFlag(Qt::KeypadModifier);
+  EntryKey key = EntryKey::Other;
+  if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+    key = EntryKey::Enter;
+  } else if (k->key() == Qt::Key_Right) {
+    key = EntryKey::Right;
+  } else if (k->key() == Qt::Key_Left) {
+    key = EntryKey::Left;
+  } else if (keypad && (k->key() == Qt::Key_Period || k->key() == Qt::Key_Comma)) {
+    key = EntryKey::KeypadPoint;
+  } else if (keypad && k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9) {
+    key = EntryKey::KeypadDigit;
+  }
+  QLineEdit* f = fields_.at(std::size_t(field));
+  // Selected characters are replaced by what is typed, so they do not count as held.
+  switch (entryMove(field, key, int(f->text().size() - f->selectedText().size()))) {
+    case EntryMove::Stay:
+      // Enter must not confirm the dialog from a field.
+      return key == EntryKey::Enter;
+    case EntryMove::Next:
+      fields_.at(std::size_t(field + 1))->setFocus();
+      fields_.at(std::size_t(field + 1))->selectAll();
+      return true;
+    case EntryMove::Previous:
+      fields_.at(std::size_t(field - 1))->setFocus();
+      fields_.at(std::size_t(field - 1))->selectAll();
+      return true;
+    case EntryMove::ToOk:
+      ok_->setFocus();
+      return true;
+  }
+  return false;
+}
+
+}  // namespace corvane::config
