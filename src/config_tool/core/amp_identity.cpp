@@ -49,10 +49,11 @@ bool serialFieldValid(const QByteArray& field) {
 }
 
 int modelIndexOf(const QByteArray& field) {
-  for (int n = 9; n <= 12; ++n) {
-    if (!isDigit(at(field, n))) return 0;
-  }
-  return (at(field, 12) - '0') * 10 + (at(field, 9) - '0');
+  // Characters 10 and 11 carry other data (the mains region) and may be blank.
+  const char tens = at(field, 12);
+  const char ones = at(field, 9);
+  if (!isDigit(tens) || !isDigit(ones)) return 0;
+  return (tens - '0') * 10 + (ones - '0');
 }
 
 QString modelName(int index) {

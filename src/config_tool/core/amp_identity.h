@@ -14,7 +14,7 @@ QString macTextOf(const QByteArray& answer);
 // Characters 1 to 4 and 9 to 12 digits or blanks, all others blanks.
 bool serialFieldValid(const QByteArray& field);
 
-// Model index from characters 12 and 9 (in that order); 0 unless characters 9 to 12 are digits.
+// Model index from characters 12 and 9 (in that order); 0 unless both are digits.
 int modelIndexOf(const QByteArray& field);
 // "KRMT 2.2" ... "V3604" for indices 1 to 10; empty for any other.
 QString modelName(int index);

@@ -63,12 +63,12 @@ void ConfigTool::send(quint16 localPort, const QString& dest, quint16 destPort,
                       const QList<QByteArray>& datagrams) {
   const ToolSendStatus s = link_.send(localPort, dest, destPort, datagrams);
   if (s != ToolSendStatus::OpenFailed) openFailureShown_.remove(localPort);
-  if (s == ToolSendStatus::Ok) sendFailureShown_ = false;
+  if (s == ToolSendStatus::Ok) sendFailureShown_.remove(localPort);
   if (s == ToolSendStatus::OpenFailed && !openFailureShown_.contains(localPort)) {
     openFailureShown_.insert(localPort);
     prompts_.message(QStringLiteral("Unable to open UDP port no. ") + QString::number(localPort));
-  } else if (s == ToolSendStatus::SendFailed && !sendFailureShown_) {
-    sendFailureShown_ = true;
+  } else if (s == ToolSendStatus::SendFailed && !sendFailureShown_.contains(localPort)) {
+    sendFailureShown_.insert(localPort);
     prompts_.message(QStringLiteral("Unable to use UDP port no. ") + QString::number(localPort));
   }
 }

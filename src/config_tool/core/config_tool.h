@@ -177,7 +177,7 @@ class ConfigTool : public QObject {
 
   // Each failure message is shown once until the next successful open of its kind.
   QSet<quint16> openFailureShown_;  // by port
-  bool sendFailureShown_ = false;
+  QSet<quint16> sendFailureShown_;  // by port
 
   ScanDialogLook scanDialog_;
   qint64 scanDialogShownAt_ = 0;
