@@ -122,7 +122,8 @@ TEST_F(Assign, ApplyRefusesAddressesThatWouldCollide) {
   const std::vector<Case> cases{
       {{{0, {192, 168, 0, 50}}, {2, {192, 168, 0, 50}}}, "192.168.0.50 is the new address of rows 1 and 3."},
       {{{0, {192, 168, 0, 30}}}, "192.168.0.30, the new address of row 1, is the present address of row 2."},
-      {{{1, {192, 168, 0, 0}}}, "192.168.0.0, the new address of row 2, is the network address of this subnet."},
+      {{{1, {192, 168, 0, 0}}},
+       "192.168.0.0, the new address of row 2, is the network address of this subnet."},
       {{{1, {192, 168, 0, 255}}},
        "192.168.0.255, the new address of row 2, is the broadcast address of this subnet."},
       {{{1, {192, 168, 0, 10}}}, "192.168.0.10, the new address of row 2, is this workstation's address."},
@@ -195,12 +196,12 @@ TEST(AddressEntry, KeysMoveTheFocus) {
     EntryMove move;
   };
   const std::vector<Case> cases{
-      {0, EntryKey::Enter, 1, EntryMove::Next},        {2, EntryKey::Right, 0, EntryMove::Next},
-      {1, EntryKey::KeypadPoint, 2, EntryMove::Next},  {2, EntryKey::KeypadDigit, 3, EntryMove::Next},
-      {2, EntryKey::KeypadDigit, 2, EntryMove::Stay},  {3, EntryKey::Enter, 3, EntryMove::ToOk},
-      {3, EntryKey::Right, 1, EntryMove::ToOk},        {3, EntryKey::KeypadDigit, 3, EntryMove::ToOk},
-      {3, EntryKey::KeypadPoint, 1, EntryMove::Stay},  {0, EntryKey::Left, 1, EntryMove::Stay},
-      {1, EntryKey::Left, 1, EntryMove::Previous},     {3, EntryKey::Left, 3, EntryMove::Previous},
+      {0, EntryKey::Enter, 1, EntryMove::Next},       {2, EntryKey::Right, 0, EntryMove::Next},
+      {1, EntryKey::KeypadPoint, 2, EntryMove::Next}, {2, EntryKey::KeypadDigit, 3, EntryMove::Next},
+      {2, EntryKey::KeypadDigit, 2, EntryMove::Stay}, {3, EntryKey::Enter, 3, EntryMove::ToOk},
+      {3, EntryKey::Right, 1, EntryMove::ToOk},       {3, EntryKey::KeypadDigit, 3, EntryMove::ToOk},
+      {3, EntryKey::KeypadPoint, 1, EntryMove::Stay}, {0, EntryKey::Left, 1, EntryMove::Stay},
+      {1, EntryKey::Left, 1, EntryMove::Previous},    {3, EntryKey::Left, 3, EntryMove::Previous},
       {0, EntryKey::Other, 3, EntryMove::Stay},
   };
   for (const auto& c : cases) {
@@ -210,7 +211,8 @@ TEST(AddressEntry, KeysMoveTheFocus) {
 }
 
 TEST(AddressEntry, FieldsTakeWholeNumbersUpTo255) {
-  for (const char* ok : {"0", "7", "42", "255", "010"}) EXPECT_TRUE(octetTextComplete(QString::fromLatin1(ok))) << ok;
+  for (const char* ok : {"0", "7", "42", "255", "010"})
+    EXPECT_TRUE(octetTextComplete(QString::fromLatin1(ok))) << ok;
   for (const char* bad : {"", "256", "999", "-1", "1.", " 1", "1a", "1000"}) {
     EXPECT_FALSE(octetTextComplete(QString::fromLatin1(bad))) << bad;
   }

@@ -24,7 +24,7 @@ TEST(AmpIdentity, ModelAndSerialTextFromTheSerialField) {
       {serialField("1234", 1), 1, "KRMT 2.2", "22T1234"},
       {serialField("0007", 9), 9, "V2704", "24V0007"},
       {serialField("5555", 11), 11, "", "5555"},  // no such model: no name, no prefix
-      {"1234            ", 0, "", "1234"},          // characters 9 to 12 blank: no model index
+      {"1234            ", 0, "", "1234"},        // characters 9 to 12 blank: no model index
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field.toStdString());
@@ -109,8 +109,8 @@ TEST(ToolScan, SecondScanKeepsAnsweringRowsInOrderAndAppendsNewOnes) {
   ASSERT_TRUE(b.scan());
   // Now D answers first, C before A, and B is gone.
   b.fleet.amps = {b.fleet.amps.at(2), b.fleet.amps.at(0)};
-  b.fleet.amps.insert(b.fleet.amps.begin(), FakeAmp{QStringLiteral("192.168.0.33"), QStringLiteral("D"),
-                                                    serialField("0001", 2)});
+  b.fleet.amps.insert(b.fleet.amps.begin(),
+                      FakeAmp{QStringLiteral("192.168.0.33"), QStringLiteral("D"), serialField("0001", 2)});
   ASSERT_TRUE(b.scan());
   ASSERT_EQ(b.tool.rowCount(), 3);
   EXPECT_EQ(b.tool.row(0).address, QStringLiteral("192.168.0.30"));

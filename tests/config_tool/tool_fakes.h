@@ -209,8 +209,9 @@ struct ToolBench {
   VirtualToolClock clock;
   ScriptedPrompts prompts;
   FakeFleet fleet{link};
-  ConfigTool tool{link, clock, prompts,
-                  ToolOptions{LocalNetwork{QStringLiteral("192.168.0.10"), QStringLiteral("255.255.255.0")}, true}};
+  ConfigTool tool{
+      link, clock, prompts,
+      ToolOptions{LocalNetwork{QStringLiteral("192.168.0.10"), QStringLiteral("255.255.255.0")}, true}};
   ToolBench() {
     clock.between = [this] { link.flush(); };
   }

@@ -32,7 +32,9 @@ void shot(QWidget* w, const QString& name) {
   const QByteArray dir = qgetenv("CORVANE_SHOT_DIR");
   if (dir.isEmpty()) return;
   const QString scale = QString::fromLatin1(qgetenv("QT_SCALE_FACTOR"));
-  w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QLatin1Char('@') + (scale.isEmpty() ? QStringLiteral("1") : scale) + QStringLiteral(".png")));
+  w->grab().save(QDir(QString::fromLocal8Bit(dir))
+                     .filePath(name + QLatin1Char('@') + (scale.isEmpty() ? QStringLiteral("1") : scale) +
+                               QStringLiteral(".png")));
 }
 
 void type(QDialog* d, const QString& keys) { QTest::keyClicks(d->focusWidget(), keys); }
@@ -44,14 +46,15 @@ class ToolWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clock.between = [this] { link.flush(); };
-    fleet.amps.push_back({QStringLiteral("192.168.0.20"), QStringLiteral("00:50:C2:00:00:20"), serialField("0042", 10),
-                          "STAGE-L "});
-    fleet.amps.push_back({QStringLiteral("192.168.0.30"), QStringLiteral("00:50:C2:00:00:30"), serialField("0043", 5),
-                          "STAGE-R "});
+    fleet.amps.push_back({QStringLiteral("192.168.0.20"), QStringLiteral("00:50:C2:00:00:20"),
+                          serialField("0042", 10), "STAGE-L "});
+    fleet.amps.push_back({QStringLiteral("192.168.0.30"), QStringLiteral("00:50:C2:00:00:30"),
+                          serialField("0043", 5), "STAGE-R "});
     FakeAmp away{QStringLiteral("10.1.1.9"), QStringLiteral("00:50:C2:00:00:99"), serialField("0001", 1)};
     away.answersSerial = false;
     fleet.amps.push_back(away);
-    FakeAmp broken{QStringLiteral("192.168.0.44"), QStringLiteral("00:50:C2:00:00:44"), serialField("0044", 2)};
+    FakeAmp broken{QStringLiteral("192.168.0.44"), QStringLiteral("00:50:C2:00:00:44"),
+                   serialField("0044", 2)};
     broken.answersSerial = false;
     fleet.amps.push_back(broken);
     window.show();
@@ -67,15 +70,17 @@ class ToolWindowTest : public ::testing::Test {
   QTableWidget* table() { return window.findChild<QTableWidget*>(QStringLiteral("Table")); }
   void clickCell(int row, int column) {
     QTableWidget* t = table();
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualItemRect(t->item(row, column)).center());
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      t->visualItemRect(t->item(row, column)).center());
   }
 
   FakeToolLink link;
   VirtualToolClock clock;
   FakeFleet fleet{link};
   WidgetPrompts prompts;
-  ConfigTool tool{link, clock, prompts,
-                  ToolOptions{LocalNetwork{QStringLiteral("192.168.0.10"), QStringLiteral("255.255.255.0")}, false}};
+  ConfigTool tool{
+      link, clock, prompts,
+      ToolOptions{LocalNetwork{QStringLiteral("192.168.0.10"), QStringLiteral("255.255.255.0")}, false}};
   ToolWindow window{tool, prompts};
 };
 

@@ -79,10 +79,10 @@ TEST(ConfigToolE2e, ScansTenAmplifiersAndMovesTwoThatTheRescanConfirms) {
     } else {
       EXPECT_EQ(l.newAddress, QString());
       EXPECT_FALSE(l.model.isEmpty());
-      EXPECT_EQ(l.mac.trimmed(), fleet.amp(a.section(QLatin1Char('.'), 3).toInt())
-                                     .value(QStringLiteral("mac"))
-                                     .toString());
-      const QString master = fleet.amp(a.section(QLatin1Char('.'), 3).toInt()).value(QStringLiteral("master")).toString();
+      EXPECT_EQ(l.mac.trimmed(),
+                fleet.amp(a.section(QLatin1Char('.'), 3).toInt()).value(QStringLiteral("mac")).toString());
+      const QString master =
+          fleet.amp(a.section(QLatin1Char('.'), 3).toInt()).value(QStringLiteral("master")).toString();
       EXPECT_EQ(master, SimFleet::workstationAddress());
     }
   }
@@ -96,9 +96,9 @@ TEST(ConfigToolE2e, ScansTenAmplifiersAndMovesTwoThatTheRescanConfirms) {
   tool.editRowAddress(second);
   tool.applyChanges();
   EXPECT_TRUE(tool.updating().visible);
-  EXPECT_TRUE(runUntil([&] { return fleet.amp(2).value(QStringLiteral("address")).toString() ==
-                                    QLatin1String("10.77.2.2"); },
-                       5000));
+  EXPECT_TRUE(runUntil(
+      [&] { return fleet.amp(2).value(QStringLiteral("address")).toString() == QLatin1String("10.77.2.2"); },
+      5000));
   EXPECT_EQ(fleet.amp(7).value(QStringLiteral("address")).toString(), QStringLiteral("10.77.2.7"));
 
   // The updating window closes after two seconds and the tool scans again by itself.

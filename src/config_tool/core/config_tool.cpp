@@ -76,8 +76,8 @@ void ConfigTool::send(quint16 localPort, const QString& dest, quint16 destPort,
 // ---- the scan ----
 
 void ConfigTool::startToolScan() {
-  for (ToolTimer t : {ToolTimer::Collection, ToolTimer::MasterSetup, ToolTimer::Serial,
-                      ToolTimer::Identifier}) {
+  for (ToolTimer t :
+       {ToolTimer::Collection, ToolTimer::MasterSetup, ToolTimer::Serial, ToolTimer::Identifier}) {
     timers_.stop(t);
   }
   tableShown_ = false;
@@ -129,8 +129,8 @@ void ConfigTool::onDiscoveryAnswer(const ToolDatagram& d) {
   // A late answer must not rebuild the table under the running claim and requests.
   if (!collecting_) return;
   timers_.start(ToolTimer::Collection, kCollectionMs);
-  const bool known = std::any_of(answers_.begin(), answers_.end(),
-                                 [&d](const Answer& a) { return a.address == d.source; });
+  const bool known =
+      std::any_of(answers_.begin(), answers_.end(), [&d](const Answer& a) { return a.address == d.source; });
   if (known || int(answers_.size()) >= kMaxRows) return;
   answers_.push_back({d.source, d.data.left(fr::kMaxDatagram)});
 }
@@ -181,22 +181,30 @@ void ConfigTool::masterSetupTick() {
   timers_.start(ToolTimer::MasterSetup, kMasterPassMs);
 }
 
-void ConfigTool::serialTick() {
+bool ConfigTool::requestBursts(fr::Command command, bool ToolRow::*answered, int ToolRow::*attempts,
+                               int limit) {
   openEndpoint(ToolEndpoint::Reply, fr::kReplyPort);
-  const QList<QByteArray> burst(kBurstLength, fr::buildCommand(fr::Command::RequestSerial));
-  bool needed = false;
+  const QList<QByteArray> burst(kBurstLength, fr::buildCommand(command));
+  bool sent = false;
   for (int i = 0; i < rowCount_; ++i) {
     ToolRow& r = rows_.at(std::size_t(i));
-    if (r.serialValid || r.gaveUp) continue;
-    if (r.serialAttempts >= kSerialBursts) {
+    if (r.*answered || r.gaveUp) continue;
+    if (r.*attempts >= limit) {
       r.gaveUp = true;
       continue;
     }
     send(fr::kCommandSourcePort, r.address, fr::kAmpCommandPort, burst);
-    ++r.serialAttempts;
-    needed = true;
+    ++(r.*attempts);
+    sent = true;
   }
-  if (needed) return;
+  return sent;
+}
+
+void ConfigTool::serialTick() {
+  if (requestBursts(fr::Command::RequestSerial, &ToolRow::serialValid, &ToolRow::serialAttempts,
+                    kSerialBursts)) {
+    return;
+  }
   timers_.stop(ToolTimer::Serial);
   phase_ = ScanPhase::Identifiers;
   timers_.start(ToolTimer::Identifier, kIdentifierMs);
@@ -212,21 +220,9 @@ void ConfigTool::identifierTick() {
     timers_.stop(ToolTimer::Identifier);
     return;
   }
-  openEndpoint(ToolEndpoint::Reply, fr::kReplyPort);
-  const QList<QByteArray> burst(kBurstLength, fr::buildCommand(fr::Command::RequestId));
-  bool waiting = false;
-  for (int i = 0; i < rowCount_; ++i) {
-    ToolRow& r = rows_.at(std::size_t(i));
-    if (r.idReceived || r.gaveUp) continue;
-    if (r.idAttempts >= kIdentifierBursts) {
-      r.gaveUp = true;
-      continue;
-    }
-    send(fr::kCommandSourcePort, r.address, fr::kAmpCommandPort, burst);
-    ++r.idAttempts;
-    waiting = true;
+  if (!requestBursts(fr::Command::RequestId, &ToolRow::idReceived, &ToolRow::idAttempts, kIdentifierBursts)) {
+    phase_ = ScanPhase::ReadyToDraw;
   }
-  if (!waiting) phase_ = ScanPhase::ReadyToDraw;
 }
 
 void ConfigTool::onToolReply(const ToolDatagram& d) {
@@ -290,12 +286,11 @@ void ConfigTool::markConfirmations() {
     }
     missing << x.newAddress;
   }
-  confirmationText_ = QStringLiteral("Answered at the new address: %1 of %2.")
-                          .arg(confirmed)
-                          .arg(expectations_.size());
+  confirmationText_ =
+      QStringLiteral("Answered at the new address: %1 of %2.").arg(confirmed).arg(expectations_.size());
   if (!missing.isEmpty()) {
-    confirmationText_ += QStringLiteral(" No answer at ") + missing.join(QStringLiteral(", ")) +
-                         QLatin1Char('.');
+    confirmationText_ +=
+        QStringLiteral(" No answer at ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
   }
   expectations_.clear();
 }
@@ -428,8 +423,7 @@ QStringList ConfigTool::applyProblems() const {
       out << QStringLiteral("%1, the new address of %2, is the broadcast address of this subnet.")
                  .arg(a, rowList({i}));
     } else if (a == options_.network.address) {
-      out << QStringLiteral("%1, the new address of %2, is this workstation's address.")
-                 .arg(a, rowList({i}));
+      out << QStringLiteral("%1, the new address of %2, is this workstation's address.").arg(a, rowList({i}));
     }
   }
   return out;

@@ -6,6 +6,7 @@
 #include "config_tool/core/tool_network.h"
 #include "config_tool/core/tool_prompts.h"
 #include "config_tool/core/tool_timers.h"
+#include "link/frames/frames.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -143,6 +144,9 @@ class ConfigTool : public QObject {
   void onToolReply(const ToolDatagram& d);
   void endOfCollection();
   void masterSetupTick();
+  // One burst to every row that has not answered or given up; a row gives up after `limit`
+  // bursts. True when any burst was sent.
+  bool requestBursts(frames::Command command, bool ToolRow::*answered, int ToolRow::*attempts, int limit);
   void serialTick();
   void identifierTick();
   void drawTable();

@@ -7,8 +7,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QStyle>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace corvane::config {
 
@@ -30,54 +30,43 @@ QPushButton* button(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-ScanningDialog::ScanningDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("Scanning"));
-  setWindowTitle(QStringLiteral("Scanning"));
+ProgressWindow::ProgressWindow(QWidget* parent, const QString& name, const QString& text) : QDialog(parent) {
+  setObjectName(name);
+  setWindowTitle(name);
   setModal(true);
   auto* l = new QVBoxLayout(this);
-  auto* text = new QLabel(QStringLiteral("Scanning Amps on the Network ..."), this);
-  text->setObjectName(QStringLiteral("ScanningText"));
+  auto* label = new QLabel(text, this);
+  label->setObjectName(name + QStringLiteral("Text"));
   bar_ = new QProgressBar(this);
-  bar_->setObjectName(QStringLiteral("ScanningProgress"));
+  bar_->setObjectName(name + QStringLiteral("Progress"));
   bar_->setTextVisible(false);
   bar_->setMinimumWidth(260);
+  l->addWidget(label);
+  l->addWidget(bar_);
+}
+
+void ProgressWindow::applyLook(bool visible, int maximum, int value) {
+  bar_->setMaximum(maximum);
+  bar_->setValue(value);
+  if (visible && !isVisible()) open();
+  if (!visible && isVisible()) hide();
+}
+
+ScanningDialog::ScanningDialog(QWidget* parent)
+    : ProgressWindow(parent, QStringLiteral("Scanning"), QStringLiteral("Scanning Amps on the Network ...")) {
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("ScanningCount"));
   count_->setAlignment(Qt::AlignCenter);
-  l->addWidget(text);
-  l->addWidget(bar_);
-  l->addWidget(count_);
+  layout()->addWidget(count_);
 }
 
 void ScanningDialog::setLook(const ScanDialogLook& look) {
-  bar_->setMaximum(look.maximum);
-  bar_->setValue(look.value);
   count_->setText(look.count);
-  if (look.visible && !isVisible()) open();
-  if (!look.visible && isVisible()) hide();
+  applyLook(look.visible, look.maximum, look.value);
 }
 
-UpdatingWindow::UpdatingWindow(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("Updating"));
-  setWindowTitle(QStringLiteral("Updating"));
-  setModal(true);
-  auto* l = new QVBoxLayout(this);
-  auto* text = new QLabel(QStringLiteral("Updating amplifiers data ...."), this);
-  text->setObjectName(QStringLiteral("UpdatingText"));
-  bar_ = new QProgressBar(this);
-  bar_->setObjectName(QStringLiteral("UpdatingProgress"));
-  bar_->setTextVisible(false);
-  bar_->setMinimumWidth(260);
-  l->addWidget(text);
-  l->addWidget(bar_);
-}
-
-void UpdatingWindow::setLook(const UpdatingLook& look) {
-  bar_->setMaximum(look.maximum);
-  bar_->setValue(look.value);
-  if (look.visible && !isVisible()) open();
-  if (!look.visible && isVisible()) hide();
-}
+UpdatingWindow::UpdatingWindow(QWidget* parent)
+    : ProgressWindow(parent, QStringLiteral("Updating"), QStringLiteral("Updating amplifiers data ....")) {}
 
 ConfirmDialog::ConfirmDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Confirm"));

@@ -15,23 +15,31 @@
 
 namespace corvane::config {
 
-class ScanningDialog final : public QDialog {
+// A modal window with a text and a progress bar, shown and hidden as its look says.
+class ProgressWindow : public QDialog {
+ public:
+  ProgressWindow(QWidget* parent, const QString& name, const QString& text);
+
+ protected:
+  void applyLook(bool visible, int maximum, int value);
+
+ private:
+  QProgressBar* bar_;
+};
+
+class ScanningDialog final : public ProgressWindow {
  public:
   explicit ScanningDialog(QWidget* parent);
   void setLook(const ScanDialogLook& look);
 
  private:
-  QProgressBar* bar_;
   QLabel* count_;
 };
 
-class UpdatingWindow final : public QDialog {
+class UpdatingWindow final : public ProgressWindow {
  public:
   explicit UpdatingWindow(QWidget* parent);
-  void setLook(const UpdatingLook& look);
-
- private:
-  QProgressBar* bar_;
+  void setLook(const UpdatingLook& look) { applyLook(look.visible, look.maximum, look.value); }
 };
 
 class ConfirmDialog final : public QDialog {

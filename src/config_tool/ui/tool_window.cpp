@@ -62,16 +62,21 @@ ToolWindow::ToolWindow(ConfigTool& tool, WidgetPrompts& prompts) : tool_(tool), 
   setWindowTitle(QStringLiteral("Corvane Config"));
   table_ = new QTableWidget(0, ColumnCount, this);
   table_->setObjectName(QStringLiteral("Table"));
-  table_->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Model"), QStringLiteral("Serial Num."),
-                                     QStringLiteral("MAC Address"), QStringLiteral("IP Address"),
-                                     QStringLiteral("New IP Adress")});
+  table_->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Model"),
+                                     QStringLiteral("Serial Num."), QStringLiteral("MAC Address"),
+                                     QStringLiteral("IP Address"), QStringLiteral("New IP Adress")});
   table_->verticalHeader()->setVisible(false);
   table_->verticalHeader()->setDefaultSectionSize(19);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   const std::array<int, ColumnCount> widths{75, 75, 75, 150, 99, 99};
-  for (int c = 0; c < ColumnCount; ++c) table_->setColumnWidth(c, widths.at(std::size_t(c)));
+  // The given widths, or wider where a header text would be cut with this font.
+  const QFontMetrics fm = table_->horizontalHeader()->fontMetrics();
+  for (int c = 0; c < ColumnCount; ++c) {
+    const int header = fm.horizontalAdvance(table_->horizontalHeaderItem(c)->text()) + 12;
+    table_->setColumnWidth(c, std::max(widths.at(std::size_t(c)), header));
+  }
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setMinimumWidth(75 * 3 + 150 + 99 * 2 + 24);
 
@@ -116,7 +121,8 @@ ToolWindow::ToolWindow(ConfigTool& tool, WidgetPrompts& prompts) : tool_(tool), 
   connect(table_, &QTableWidget::cellClicked, this, &ToolWindow::onCellClicked);
   connect(table_, &QTableWidget::cellDoubleClicked, this, &ToolWindow::onCellDoubleClicked);
   connect(&tool_, &ConfigTool::tableChanged, this, &ToolWindow::redrawTable);
-  connect(&tool_, &ConfigTool::scanDialogChanged, scanning_, [this] { scanning_->setLook(tool_.scanDialog()); });
+  connect(&tool_, &ConfigTool::scanDialogChanged, scanning_,
+          [this] { scanning_->setLook(tool_.scanDialog()); });
   connect(&tool_, &ConfigTool::updatingChanged, updating_, [this] { updating_->setLook(tool_.updating()); });
   connect(&tool_, &ConfigTool::focusApply, apply_, [this] { apply_->setFocus(); });
   redrawTable();
