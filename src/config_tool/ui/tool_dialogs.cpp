@@ -175,18 +175,18 @@ bool AddressDialog::eventFilter(QObject* watched, QEvent* event) {
   }
   QLineEdit* f = fields_.at(std::size_t(field));
   // Selected characters are replaced by what is typed, so they do not count as held.
-  switch (entryMove(field, key, int(f->text().size() - f->selectedText().size()))) {
+  const EntryMove move = entryMove(field, key, int(f->text().size() - f->selectedText().size()));
+  switch (move) {
     case EntryMove::Stay:
       // Enter must not confirm the dialog from a field.
       return key == EntryKey::Enter;
     case EntryMove::Next:
-      fields_.at(std::size_t(field + 1))->setFocus();
-      fields_.at(std::size_t(field + 1))->selectAll();
+    case EntryMove::Previous: {
+      const std::size_t to = std::size_t(field) + 1 - (move == EntryMove::Previous ? 2 : 0);
+      fields_.at(to)->setFocus();
+      fields_.at(to)->selectAll();
       return true;
-    case EntryMove::Previous:
-      fields_.at(std::size_t(field - 1))->setFocus();
-      fields_.at(std::size_t(field - 1))->selectAll();
-      return true;
+    }
     case EntryMove::ToOk:
       ok_->setFocus();
       return true;
