@@ -1,6 +1,7 @@
 // The scan that fills the table: probes, collection, claim passes, serial and identifier
 // bursts, the reply walk, the row states and the scanning dialog.
 #include "config_tool/core/amp_identity.h"
+#include "link/net/serial_field.h"
 #include "tool_fakes.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,12 @@ TEST(AmpIdentity, ModelAndSerialTextFromTheSerialField) {
   }
 }
 
+// The shared check on the fields the tool reads: model digits in characters 9 and 12 and the
+// mains region in character 10.
 TEST(AmpIdentity, SerialFieldCheck) {
+  const auto serialFieldValid = [](const QByteArray& f) {
+    return isValidSerialField(QString::fromLatin1(f));
+  };
   EXPECT_TRUE(serialFieldValid(serialField("1234", 3)));
   EXPECT_TRUE(serialFieldValid(QByteArray(16, ' ')));
   QByteArray letterInFiveToEight = serialField("1234", 3);
@@ -59,12 +65,12 @@ TEST(ToolScan, ProbesClaimsAndAsksAsTheScheduleSays) {
   b.add(QStringLiteral("192.168.0.20"), QStringLiteral("00:50:C2:00:00:20"));
   b.tool.startToolScan();
   // Eight probes, each from the probe port to the broadcast address.
-  EXPECT_EQ(b.link.count(kBroadcast, "X"), 8);
+  EXPECT_EQ(b.link.countSent(kBroadcast, "X"), 8);
   for (const auto& s : b.link.sent) EXPECT_EQ(s.localPort, fr::kScanPort);
   b.link.sent.clear();
 
   const QList<QByteArray> setup = fr::masterSetupDatagrams(QStringLiteral("192.168.0.10"));
-  const auto setups = [&] { return b.link.count(QStringLiteral("192.168.0.20"), setup.at(1)); };
+  const auto setups = [&] { return b.link.countSent(QStringLiteral("192.168.0.20"), setup.at(1)); };
   b.clock.advance(1049);  // collection ends 1 s after the answer; first pass 50 ms later
   EXPECT_EQ(setups(), 0);
   b.clock.advance(1);
@@ -85,13 +91,13 @@ TEST(ToolScan, ProbesClaimsAndAsksAsTheScheduleSays) {
   // Two seconds after the third pass the serial requests begin, six at a time.
   const QByteArray serialRequest = fr::buildCommand(fr::Command::RequestSerial);
   b.clock.advance(1999);
-  EXPECT_EQ(b.link.count(QStringLiteral("192.168.0.20"), serialRequest), 0);
+  EXPECT_EQ(b.link.countSent(QStringLiteral("192.168.0.20"), serialRequest), 0);
   b.clock.advance(201);
-  EXPECT_EQ(b.link.count(QStringLiteral("192.168.0.20"), serialRequest), 6);
+  EXPECT_EQ(b.link.countSent(QStringLiteral("192.168.0.20"), serialRequest), 6);
   b.clock.advance(5000);
   ASSERT_TRUE(b.tool.tableDrawn());
-  EXPECT_EQ(b.link.count(QStringLiteral("192.168.0.20"), serialRequest), 6);
-  EXPECT_EQ(b.link.count(QStringLiteral("192.168.0.20"), fr::buildCommand(fr::Command::RequestId)), 6);
+  EXPECT_EQ(b.link.countSent(QStringLiteral("192.168.0.20"), serialRequest), 6);
+  EXPECT_EQ(b.link.countSent(QStringLiteral("192.168.0.20"), fr::buildCommand(fr::Command::RequestId)), 6);
   const RowLook l = b.tool.rowLook(0);
   EXPECT_EQ(l.id, QStringLiteral("AMP     "));
   EXPECT_EQ(l.model, QStringLiteral("KRMT 2.2"));
@@ -128,10 +134,10 @@ TEST(ToolScan, AnInvalidSerialGivesUpAfterFortyFiveBursts) {
   away.answersSerial = false;
   ASSERT_TRUE(b.scan());
   const QByteArray request = fr::buildCommand(fr::Command::RequestSerial);
-  EXPECT_EQ(b.link.count(QStringLiteral("192.168.0.41"), request), 45 * 6);
-  EXPECT_EQ(b.link.count(QStringLiteral("192.168.7.42"), request), 45 * 6);
+  EXPECT_EQ(b.link.countSent(QStringLiteral("192.168.0.41"), request), 45 * 6);
+  EXPECT_EQ(b.link.countSent(QStringLiteral("192.168.7.42"), request), 45 * 6);
   // Gave-up rows get no identifier requests.
-  EXPECT_EQ(b.link.count(QStringLiteral("192.168.0.41"), fr::buildCommand(fr::Command::RequestId)), 0);
+  EXPECT_EQ(b.link.countSent(QStringLiteral("192.168.0.41"), fr::buildCommand(fr::Command::RequestId)), 0);
 
   const RowLook good = b.tool.rowLook(0);
   EXPECT_EQ(good.newTone, CellTone::Plain);
@@ -152,7 +158,8 @@ TEST(ToolScan, IdentifierGivesUpAfterFiveBursts) {
   ToolBench b;
   b.add(QStringLiteral("192.168.0.50"), QStringLiteral("M")).answersId = false;
   ASSERT_TRUE(b.scan());
-  EXPECT_EQ(b.link.count(QStringLiteral("192.168.0.50"), fr::buildCommand(fr::Command::RequestId)), 5 * 6);
+  EXPECT_EQ(b.link.countSent(QStringLiteral("192.168.0.50"), fr::buildCommand(fr::Command::RequestId)),
+            5 * 6);
   EXPECT_EQ(b.tool.rowLook(0).newAddress, QStringLiteral("Error!"));
 }
 
@@ -166,13 +173,13 @@ TEST(ToolScan, ReplyWalk) {
   ASSERT_EQ(b.tool.rowCount(), 1);
   const QByteArray serial = fr::buildReply(fr::ReplyCode::SerialReply, serialField("9876", 4));
   // A frame cut by the datagram's end is not read, even with blanks standing for the rest.
-  b.link.queue(ToolEndpoint::Reply, a.address, serial.left(18));
+  b.fleet.queue(Endpoint::Reply, a.address, serial.left(18));
   // A reply from an address not in the table is ignored.
-  b.link.queue(ToolEndpoint::Reply, QStringLiteral("192.168.0.99"), serial);
+  b.fleet.queue(Endpoint::Reply, QStringLiteral("192.168.0.99"), serial);
   b.clock.advance(1);
   EXPECT_FALSE(b.tool.row(0).serialValid);
   // A frame after unrelated bytes is found.
-  b.link.queue(ToolEndpoint::Reply, a.address, QByteArray("\x01\x02\x03", 3) + serial);
+  b.fleet.queue(Endpoint::Reply, a.address, QByteArray("\x01\x02\x03", 3) + serial);
   b.clock.advance(1);
   EXPECT_TRUE(b.tool.row(0).serialValid);
   EXPECT_EQ(b.tool.row(0).serial, serialField("9876", 4));
@@ -180,10 +187,10 @@ TEST(ToolScan, ReplyWalk) {
   QByteArray id = fr::buildReply(fr::ReplyCode::IdReply, "STAGE-L   ");
   QByteArray broken = id;
   broken[12] = 'x';
-  b.link.queue(ToolEndpoint::Reply, a.address, broken + "  ");
+  b.fleet.queue(Endpoint::Reply, a.address, broken + "  ");
   b.clock.advance(1);
   EXPECT_FALSE(b.tool.row(0).idReceived);
-  b.link.queue(ToolEndpoint::Reply, a.address, id);
+  b.fleet.queue(Endpoint::Reply, a.address, id);
   b.clock.advance(1);
   EXPECT_TRUE(b.tool.row(0).idReceived);
   EXPECT_EQ(b.tool.row(0).idText, QByteArray("STAGE-L "));

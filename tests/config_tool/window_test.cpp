@@ -45,7 +45,6 @@ void key(QDialog* d, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
 class ToolWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock.between = [this] { link.flush(); };
     fleet.amps.push_back({QStringLiteral("192.168.0.20"), QStringLiteral("00:50:C2:00:00:20"),
                           serialField("0042", 10), "STAGE-L "});
     fleet.amps.push_back({QStringLiteral("192.168.0.30"), QStringLiteral("00:50:C2:00:00:30"),
@@ -74,13 +73,11 @@ class ToolWindowTest : public ::testing::Test {
                       t->visualItemRect(t->item(row, column)).center());
   }
 
-  FakeToolLink link;
-  VirtualToolClock clock;
-  FakeFleet fleet{link};
+  FakeUdpLink link;
+  VirtualClock clock;
+  FakeFleet fleet{link, clock};
   WidgetPrompts prompts;
-  ConfigTool tool{
-      link, clock, prompts,
-      ToolOptions{LocalNetwork{QStringLiteral("192.168.0.10"), QStringLiteral("255.255.255.0")}, false}};
+  ConfigTool tool{link, clock, prompts, ToolOptions{testWorkstation(), false}};
   ToolWindow window{tool, prompts};
 };
 

@@ -2,12 +2,12 @@
 // network: a scan lists every amplifier, two get new addresses, and the automatic re-scan
 // finds them there.
 #include "config_tool/core/config_tool.h"
-#include "config_tool/core/qt_tool_link.h"
-#include "config_tool/core/qt_tool_timers.h"
 #include "e2e/sim_fleet.h"
+#include "link/net/local_network.h"
+#include "link/net/qt_timer_service.h"
+#include "link/net/qt_udp_link.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,18 +24,6 @@ class AnsweringPrompts final : public ToolPrompts {
   QStringList messages;
   std::optional<Octets> next;
 };
-
-bool runUntil(const std::function<bool()>& done, int ms) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(10);
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  if (!done()) loop.exec();
-  return done();
-}
 
 int rowOf(const ConfigTool& tool, const QString& address) {
   for (int i = 0; i < tool.rowCount(); ++i) {
@@ -54,16 +42,16 @@ TEST(ConfigToolE2e, ScansTenAmplifiersAndMovesTwoThatTheRescanConfirms) {
   ASSERT_EQ(fleet.command(QStringLiteral("noserial 10.78.0.1 on")), QStringLiteral("ok"));
   ASSERT_EQ(fleet.command(QStringLiteral("noserial 10.77.1.5 on")), QStringLiteral("ok"));
 
-  const LocalNetwork net = systemLocalNetwork();
+  const LocalNetwork net = selectLocalNetwork(systemAdapters());
   ASSERT_EQ(net.address, SimFleet::workstationAddress());
-  QtToolLink link;
-  QtToolTimers timers;
+  QtUdpLink link;
+  QtTimerService timers;
   AnsweringPrompts prompts;
   ConfigTool tool(link, timers, prompts, {net, true});
 
   tool.startToolScan();
   // Collection, three claim passes, 45 serial bursts for the silent ones, identifiers.
-  ASSERT_TRUE(runUntil([&] { return tool.tableDrawn(); }, 40000)) << "scan did not end";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool.tableDrawn(); }, 40000)) << "scan did not end";
   ASSERT_EQ(tool.rowCount(), 10);
   EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
   for (int i = 0; i < tool.rowCount(); ++i) {
@@ -96,14 +84,14 @@ TEST(ConfigToolE2e, ScansTenAmplifiersAndMovesTwoThatTheRescanConfirms) {
   tool.editRowAddress(second);
   tool.applyChanges();
   EXPECT_TRUE(tool.updating().visible);
-  EXPECT_TRUE(runUntil(
+  EXPECT_TRUE(QTest::qWaitFor(
       [&] { return fleet.amp(2).value(QStringLiteral("address")).toString() == QLatin1String("10.77.2.2"); },
       5000));
   EXPECT_EQ(fleet.amp(7).value(QStringLiteral("address")).toString(), QStringLiteral("10.77.2.7"));
 
   // The updating window closes after two seconds and the tool scans again by itself.
-  ASSERT_TRUE(runUntil([&] { return !tool.updating().visible; }, 5000));
-  ASSERT_TRUE(runUntil([&] { return tool.tableDrawn(); }, 40000)) << "re-scan did not end";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tool.updating().visible; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool.tableDrawn(); }, 40000)) << "re-scan did not end";
   ASSERT_EQ(tool.rowCount(), 10);
   EXPECT_EQ(tool.row(first).address, QStringLiteral("10.77.2.2"));
   EXPECT_EQ(tool.row(second).address, QStringLiteral("10.77.2.7"));

@@ -38,16 +38,6 @@ QString macTextOf(const QByteArray& answer) {
   return QLatin1Char(' ') + QString::fromLatin1(answer.mid(1, qMax<qsizetype>(0, slash - 1)));
 }
 
-bool serialFieldValid(const QByteArray& field) {
-  for (int n = 1; n <= 16; ++n) {
-    const char c = at(field, n);
-    const bool digitsAllowed = (n >= 1 && n <= 4) || (n >= 9 && n <= 12);
-    if (c == ' ' || (digitsAllowed && isDigit(c))) continue;
-    return false;
-  }
-  return true;
-}
-
 int modelIndexOf(const QByteArray& field) {
   // Characters 10 and 11 carry other data (the mains region) and may be blank.
   const char tens = at(field, 12);

@@ -1,5 +1,5 @@
-// What the tool reads from an amplifier's answers: the MAC text of a discovery answer, the
-// serial field check, and the model and serial number the serial field encodes.
+// What the tool reads from an amplifier's answers: the MAC text of a discovery answer, and the
+// model and serial number the serial field encodes.
 #pragma once
 
 #include <QByteArray>
@@ -10,9 +10,6 @@ namespace corvane::config {
 // A blank followed by the answer's characters from the second up to the first "/"; an answer
 // without "/" gives an empty text.
 QString macTextOf(const QByteArray& answer);
-
-// Characters 1 to 4 and 9 to 12 digits or blanks, all others blanks.
-bool serialFieldValid(const QByteArray& field);
 
 // Model index from characters 12 and 9 (in that order); 0 unless both are digits.
 int modelIndexOf(const QByteArray& field);

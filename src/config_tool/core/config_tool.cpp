@@ -3,6 +3,7 @@
 
 #include "config_tool/core/amp_identity.h"
 #include "link/frames/frames.h"
+#include "link/net/serial_field.h"
 
 #include <algorithm>
 
@@ -28,10 +29,12 @@ QString rowList(const QList<int>& rows) {
 
 }  // namespace
 
-ConfigTool::ConfigTool(ToolLink& link, ToolTimers& timers, ToolPrompts& prompts, ToolOptions options)
+ConfigTool::ConfigTool(UdpLink& link, TimerService& timers, ToolPrompts& prompts, ToolOptions options)
     : link_(link), timers_(timers), prompts_(prompts), options_(std::move(options)) {
+  subnet_.setLocalAddress(options_.network.address);
+  subnet_.setNetmask(options_.network.netmask);
   for (auto& r : rows_) r.mac = QString(57, QLatin1Char(' '));
-  link_.setReceiver([this](ToolEndpoint e, const ToolDatagram& d) { onDatagram(e, d); });
+  link_.setReceiver([this](Endpoint e, const Datagram& d) { onDatagram(e, d); });
   timers_.setHandler(ToolTimer::Collection, [this] { endOfCollection(); });
   timers_.setHandler(ToolTimer::MasterSetup, [this] { masterSetupTick(); });
   timers_.setHandler(ToolTimer::Serial, [this] { serialTick(); });
@@ -43,12 +46,15 @@ ConfigTool::ConfigTool(ToolLink& link, ToolTimers& timers, ToolPrompts& prompts,
 
 ConfigTool::~ConfigTool() {
   link_.setReceiver({});
-  for (int i = 0; i < kToolTimerCount; ++i) timers_.setHandler(ToolTimer(i), {});
+  for (int i = 0; i < kToolTimerCount; ++i) {
+    timers_.stop(i);
+    timers_.setHandler(i, {});
+  }
 }
 
 // ---- endpoints and the failure messages ----
 
-void ConfigTool::openEndpoint(ToolEndpoint e, quint16 port) {
+void ConfigTool::openEndpoint(Endpoint e, quint16 port) {
   if (link_.isOpen(e)) return;
   if (link_.open(e, port)) {
     openFailureShown_.remove(port);
@@ -61,16 +67,21 @@ void ConfigTool::openEndpoint(ToolEndpoint e, quint16 port) {
 
 void ConfigTool::send(quint16 localPort, const QString& dest, quint16 destPort,
                       const QList<QByteArray>& datagrams) {
-  const ToolSendStatus s = link_.send(localPort, dest, destPort, datagrams);
-  if (s != ToolSendStatus::OpenFailed) openFailureShown_.remove(localPort);
-  if (s == ToolSendStatus::Ok) sendFailureShown_.remove(localPort);
-  if (s == ToolSendStatus::OpenFailed && !openFailureShown_.contains(localPort)) {
+  const SendStatus s = link_.send(localPort, dest, destPort, datagrams);
+  if (s != SendStatus::OpenFailed) openFailureShown_.remove(localPort);
+  if (s == SendStatus::Ok) sendFailureShown_.remove(localPort);
+  if (s == SendStatus::OpenFailed && !openFailureShown_.contains(localPort)) {
     openFailureShown_.insert(localPort);
     prompts_.message(QStringLiteral("Unable to open UDP port no. ") + QString::number(localPort));
-  } else if (s == ToolSendStatus::SendFailed && !sendFailureShown_.contains(localPort)) {
+  } else if (s == SendStatus::SendFailed && !sendFailureShown_.contains(localPort)) {
     sendFailureShown_.insert(localPort);
     prompts_.message(QStringLiteral("Unable to use UDP port no. ") + QString::number(localPort));
   }
+}
+
+void ConfigTool::restartTimer(ToolTimer id, int intervalMs) {
+  timers_.setInterval(id, intervalMs);
+  timers_.restart(id);
 }
 
 // ---- the scan ----
@@ -106,29 +117,29 @@ void ConfigTool::startToolScan() {
   emit tableChanged();
 
   for (int i = 0; i < kProbeCount; ++i) {
-    link_.close(ToolEndpoint::Scan);
-    link_.close(ToolEndpoint::Reply);
+    link_.close(Endpoint::Scan);
+    link_.close(Endpoint::Reply);
     send(fr::kScanPort, QString::fromLatin1(fr::kBroadcastAddress), fr::kAmpConfigPort,
          {fr::discoveryProbe()});
-    openEndpoint(ToolEndpoint::Scan, fr::kScanPort);
+    openEndpoint(Endpoint::Scan, fr::kScanPort);
   }
   scanning_ = true;
   collecting_ = true;
-  if (!scanDialog_.visible) timers_.start(ToolTimer::ScanDialogDelay, kScanDialogDelayMs);
+  if (!scanDialog_.visible) restartTimer(ToolTimer::ScanDialogDelay, kScanDialogDelayMs);
 }
 
-void ConfigTool::onDatagram(ToolEndpoint e, const ToolDatagram& d) {
-  if (e == ToolEndpoint::Scan) {
+void ConfigTool::onDatagram(Endpoint e, const Datagram& d) {
+  if (e == Endpoint::Scan) {
     onDiscoveryAnswer(d);
   } else {
     onToolReply(d);
   }
 }
 
-void ConfigTool::onDiscoveryAnswer(const ToolDatagram& d) {
+void ConfigTool::onDiscoveryAnswer(const Datagram& d) {
   // A late answer must not rebuild the table under the running claim and requests.
   if (!collecting_) return;
-  timers_.start(ToolTimer::Collection, kCollectionMs);
+  restartTimer(ToolTimer::Collection, kCollectionMs);
   const bool known =
       std::any_of(answers_.begin(), answers_.end(), [&d](const Answer& a) { return a.address == d.source; });
   if (known || int(answers_.size()) >= kMaxRows) return;
@@ -163,13 +174,13 @@ void ConfigTool::endOfCollection() {
     r.address = a.address;
     r.mac = macTextOf(a.text);
   }
-  timers_.start(ToolTimer::MasterSetup, kMasterFirstMs);
+  restartTimer(ToolTimer::MasterSetup, kMasterFirstMs);
 }
 
 void ConfigTool::masterSetupTick() {
   if (masterPasses_ >= kMasterPasses) {
     timers_.stop(ToolTimer::MasterSetup);
-    timers_.start(ToolTimer::Serial, kSerialMs);
+    restartTimer(ToolTimer::Serial, kSerialMs);
     return;
   }
   const QList<QByteArray> setup = fr::masterSetupDatagrams(options_.network.address);
@@ -178,12 +189,12 @@ void ConfigTool::masterSetupTick() {
     ++progress_;
   }
   ++masterPasses_;
-  timers_.start(ToolTimer::MasterSetup, kMasterPassMs);
+  restartTimer(ToolTimer::MasterSetup, kMasterPassMs);
 }
 
 bool ConfigTool::requestBursts(fr::Command command, bool ToolRow::*answered, int ToolRow::*attempts,
                                int limit) {
-  openEndpoint(ToolEndpoint::Reply, fr::kReplyPort);
+  openEndpoint(Endpoint::Reply, fr::kReplyPort);
   const QList<QByteArray> burst(kBurstLength, fr::buildCommand(command));
   bool sent = false;
   for (int i = 0; i < rowCount_; ++i) {
@@ -207,7 +218,7 @@ void ConfigTool::serialTick() {
   }
   timers_.stop(ToolTimer::Serial);
   phase_ = ScanPhase::Identifiers;
-  timers_.start(ToolTimer::Identifier, kIdentifierMs);
+  restartTimer(ToolTimer::Identifier, kIdentifierMs);
 }
 
 void ConfigTool::identifierTick() {
@@ -225,7 +236,7 @@ void ConfigTool::identifierTick() {
   }
 }
 
-void ConfigTool::onToolReply(const ToolDatagram& d) {
+void ConfigTool::onToolReply(const Datagram& d) {
   const int index = findRow(d.source);
   if (index < 0) return;
   ToolRow& r = rows_.at(std::size_t(index));
@@ -247,16 +258,16 @@ void ConfigTool::onToolReply(const ToolDatagram& d) {
       if (byte(p + 18) != fr::kEndMarker) continue;
       r.serial = buf.mid(p + 2, fr::kSerialFieldLength);
       ++progress_;
-      if (!r.serialValid) r.serialValid = serialFieldValid(r.serial);
+      if (!r.serialValid) r.serialValid = isValidSerialField(QString::fromLatin1(r.serial));
     }
   }
-  timers_.start(ToolTimer::Identifier, kIdentifierMs);
+  restartTimer(ToolTimer::Identifier, kIdentifierMs);
 }
 
 void ConfigTool::drawTable() {
   for (int i = 0; i < rowCount_; ++i) {
     ToolRow& r = rows_.at(std::size_t(i));
-    r.outsideSubnet = r.gaveUp && options_.network.isOutside(r.address);
+    r.outsideSubnet = r.gaveUp && subnet_.isOutsideSubnet(r.address);
   }
   phase_ = ScanPhase::Drawn;
   tableShown_ = true;
@@ -302,7 +313,7 @@ void ConfigTool::scanDialogDelayTick() {
   if (!scanning_) return;
   scanDialog_.visible = true;
   scanDialogShownAt_ = timers_.nowMs();
-  timers_.start(ToolTimer::ScanDialogRefresh, kScanDialogRefreshMs);
+  restartTimer(ToolTimer::ScanDialogRefresh, kScanDialogRefreshMs);
   scanDialogRefreshTick();
 }
 
@@ -338,6 +349,20 @@ void ConfigTool::editRowAddress(int index) {
   emit tableChanged();
 }
 
+QString ConfigTool::networkAddress() const {
+  Octets n{};
+  for (std::size_t i = 0; i < 4; ++i) n.at(i) = subnet_.local().at(i) & subnet_.mask().at(i);
+  return joinAddress(n);
+}
+
+QString ConfigTool::broadcastAddress() const {
+  Octets b{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    b.at(i) = (subnet_.local().at(i) & subnet_.mask().at(i)) | (~subnet_.mask().at(i) & 0xFF);
+  }
+  return joinAddress(b);
+}
+
 bool ConfigTool::addressInUse(const QString& address, int exceptRow) const {
   if (address == options_.network.address) return true;
   for (int i = 0; i < rowCount_; ++i) {
@@ -354,8 +379,8 @@ bool ConfigTool::assignFrom(QList<int> rows, const QString& start, QString* prob
   rows.removeIf([this](int i) { return i < 0 || i >= rowCount_; });
   if (rows.isEmpty()) return false;
   Octets next = splitAddress(start);
-  const QString network = options_.network.networkAddress();
-  const QString broadcast = options_.network.broadcastAddress();
+  const QString network = networkAddress();
+  const QString broadcast = broadcastAddress();
   std::vector<QString> chosen;
   for (int index : rows) {
     QString candidate;
@@ -394,8 +419,8 @@ bool ConfigTool::anyChanged() const {
 
 QStringList ConfigTool::applyProblems() const {
   QStringList out;
-  const QString network = options_.network.networkAddress();
-  const QString broadcast = options_.network.broadcastAddress();
+  const QString network = networkAddress();
+  const QString broadcast = broadcastAddress();
   QStringList reported;
   for (int i = 0; i < rowCount_; ++i) {
     const ToolRow& r = rows_.at(std::size_t(i));
@@ -445,7 +470,7 @@ void ConfigTool::applyChanges() {
   for (int i = 0; i < rowCount_; ++i) {
     ToolRow& r = rows_.at(std::size_t(i));
     if (!r.changed) continue;
-    openEndpoint(ToolEndpoint::Reply, fr::kReplyPort);
+    openEndpoint(Endpoint::Reply, fr::kReplyPort);
     send(fr::kConfigToolPort, QString::fromLatin1(fr::kBroadcastAddress), fr::kAmpConfigPort,
          repeated(fr::assignAddressDatagrams(r.mac, r.newAddress), kAssignRepeats));
     r.appliedFrom = r.address;
@@ -458,7 +483,7 @@ void ConfigTool::applyChanges() {
   updating_.visible = true;
   updating_.value = 0;
   updatingShownAt_ = timers_.nowMs();
-  timers_.start(ToolTimer::Updating, kUpdatingStepMs);
+  restartTimer(ToolTimer::Updating, kUpdatingStepMs);
   emit updatingChanged();
 }
 

@@ -2,11 +2,12 @@
 // the assignment of new addresses and what the window shows of all this.
 #pragma once
 
-#include "config_tool/core/tool_link.h"
-#include "config_tool/core/tool_network.h"
 #include "config_tool/core/tool_prompts.h"
-#include "config_tool/core/tool_timers.h"
 #include "link/frames/frames.h"
+#include "link/net/local_network.h"
+#include "link/net/subnet_check.h"
+#include "link/net/timer_service.h"
+#include "link/net/udp_link.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -18,6 +19,24 @@
 #include <vector>
 
 namespace corvane::config {
+
+// The tool's numbers on the timer service. Unscoped inside its own namespace: the names stay
+// qualified (ToolTimer::Serial) and a ToolTimer is the service's number as it is.
+namespace tool_timer_ids {
+enum ToolTimer : int {
+  Collection,         // one second after the last discovery answer
+  MasterSetup,        // the three claim passes
+  Serial,             // serial request bursts
+  Identifier,         // identifier request bursts and the drawing of the table
+  ScanDialogDelay,    // the scanning dialog appears half a second after "Scan"
+  ScanDialogRefresh,  // its progress refresh
+  Updating,           // the updating window's bar
+  Count
+};
+}  // namespace tool_timer_ids
+using tool_timer_ids::ToolTimer;
+
+inline constexpr int kToolTimerCount = int(ToolTimer::Count);
 
 inline constexpr int kMaxRows = 50;
 inline constexpr int kProbeCount = 8;
@@ -92,7 +111,7 @@ class ConfigTool : public QObject {
   Q_OBJECT
 
  public:
-  ConfigTool(ToolLink& link, ToolTimers& timers, ToolPrompts& prompts, ToolOptions options);
+  ConfigTool(UdpLink& link, TimerService& timers, ToolPrompts& prompts, ToolOptions options);
   ~ConfigTool() override;
 
   // Operator actions.
@@ -139,9 +158,9 @@ class ConfigTool : public QObject {
     QString newAddress;
   };
 
-  void onDatagram(ToolEndpoint e, const ToolDatagram& d);
-  void onDiscoveryAnswer(const ToolDatagram& d);
-  void onToolReply(const ToolDatagram& d);
+  void onDatagram(Endpoint e, const Datagram& d);
+  void onDiscoveryAnswer(const Datagram& d);
+  void onToolReply(const Datagram& d);
   void endOfCollection();
   void masterSetupTick();
   // One burst to every row that has not answered or given up; a row gives up after `limit`
@@ -155,16 +174,21 @@ class ConfigTool : public QObject {
   void updatingTick();
   void markConfirmations();
 
-  void openEndpoint(ToolEndpoint e, quint16 port);
+  void openEndpoint(Endpoint e, quint16 port);
+  // Starts `id` afresh with `intervalMs`, running or not.
+  void restartTimer(ToolTimer id, int intervalMs);
+  [[nodiscard]] QString networkAddress() const;
+  [[nodiscard]] QString broadcastAddress() const;
   void send(quint16 localPort, const QString& dest, quint16 destPort, const QList<QByteArray>& datagrams);
   void closeScanDialog();
   [[nodiscard]] int findRow(const QString& address) const;
   [[nodiscard]] bool addressInUse(const QString& address, int exceptRow) const;
 
-  ToolLink& link_;
-  ToolTimers& timers_;
+  UdpLink& link_;
+  TimerService& timers_;
   ToolPrompts& prompts_;
   ToolOptions options_;
+  SubnetCheck subnet_;
 
   std::array<ToolRow, kMaxRows> rows_{};
   int rowCount_ = 0;

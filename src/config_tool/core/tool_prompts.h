@@ -2,7 +2,7 @@
 // dialogs in the program, scripted answers in tests.
 #pragma once
 
-#include "config_tool/core/tool_network.h"
+#include "link/net/subnet_check.h"
 
 #include <QString>
 
