@@ -3,6 +3,7 @@
 #include "link/net/qt_udp_link.h"
 #include "link/net/subnet_check.h"
 
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
