@@ -167,6 +167,7 @@ TEST_F(Control, CommandsChangeTheFleet) {
       {"serial 2 x", [](Fleet& f) { return f.amp(2).faults.serial == SerialFault::LetterX; }},
       {"serial 2 letter", [](Fleet& f) { return f.amp(2).faults.serial == SerialFault::Letter; }},
       {"noid 10.77.1.3 on", [](Fleet& f) { return f.amp(3).faults.noId; }},
+      {"noserial 10.77.1.3 on", [](Fleet& f) { return f.amp(3).faults.noSerial; }},
       {"move 4 10.78.0.9", [](Fleet& f) { return f.amp(4).address == QStringLiteral("10.78.0.9"); }},
   };
   for (const auto& c : cases) {

@@ -123,6 +123,12 @@ TEST_F(FleetFaults, NoIdAmplifierNeverAnswersRequestIdButTheRest) {
   EXPECT_EQ(request(frames::Command::RequestSerial).size(), 1);
 }
 
+TEST_F(FleetFaults, NoSerialAmplifierNeverAnswersRequestSerialButTheRest) {
+  amp().faults.noSerial = true;
+  EXPECT_TRUE(request(frames::Command::RequestSerial).isEmpty());
+  EXPECT_EQ(request(frames::Command::RequestId).size(), 1);
+}
+
 TEST_F(FleetFaults, SerialFieldWithXOrALetter) {
   // "x" in a digit place passes the receiver's character check but not the field check;
   // a letter in the blank places fails the character check.

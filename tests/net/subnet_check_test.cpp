@@ -15,6 +15,12 @@ TEST(SubnetCheck, SplitAddress) {
   EXPECT_EQ(splitAddress("10.a.1.2"), (Octets{10, 0, 1, 2}));
 }
 
+TEST(SubnetCheck, JoinAddressIsTheDecimalDottedText) {
+  EXPECT_EQ(joinAddress({10, 77, 2, 7}), QStringLiteral("10.77.2.7"));
+  EXPECT_EQ(joinAddress({0, 0, 0, 0}), QStringLiteral("0.0.0.0"));
+  EXPECT_EQ(splitAddress(joinAddress({192, 168, 255, 254})), (Octets{192, 168, 255, 254}));
+}
+
 TEST(SubnetCheck, OutsideWhenAnyMaskedOctetDiffers) {
   struct Case {
     const char* local;

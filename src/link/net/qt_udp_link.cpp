@@ -37,18 +37,20 @@ SendStatus QtUdpLink::send(quint16 localPort, const QString& dest, quint16 destP
   // exchanges share their port with the scan endpoint: their socket is kept bound until that
   // endpoint opens and becomes it, so an answer arriving right after the send is not lost in
   // a moment when nothing holds the port.
+  // The address tool's claims and assignments leave from a send-only port of their own too.
   QUdpSocket* s = nullptr;
-  if (localPort == frames::kCommandSourcePort) {
-    if (!commandSender_) {
-      commandSender_ = boundSocket(bindAddress_, localPort);
-      if (!commandSender_) return SendStatus::OpenFailed;
+  if (localPort == frames::kCommandSourcePort || localPort == frames::kConfigToolPort) {
+    std::unique_ptr<QUdpSocket>& sender = senders_[localPort];
+    if (!sender) {
+      sender = boundSocket(bindAddress_, localPort);
+      if (!sender) return SendStatus::OpenFailed;
       // Nothing is expected here; drop whatever arrives so it cannot pile up.
-      QUdpSocket* cs = commandSender_.get();
+      QUdpSocket* cs = sender.get();
       QObject::connect(cs, &QUdpSocket::readyRead, cs, [cs] {
         while (cs->hasPendingDatagrams()) cs->receiveDatagram(1);
       });
     }
-    s = commandSender_.get();
+    s = sender.get();
   } else {
     if (!lingering_ || lingering_->localPort() != localPort) {
       lingering_ = boundSocket(bindAddress_, localPort);

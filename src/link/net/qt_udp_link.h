@@ -8,6 +8,7 @@
 #include <QUdpSocket>
 
 #include <array>
+#include <map>
 #include <memory>
 
 namespace corvane {
@@ -29,7 +30,8 @@ class QtUdpLink final : public UdpLink {
 
   QHostAddress bindAddress_;
   std::array<QPointer<QUdpSocket>, 3> listeners_;
-  std::unique_ptr<QUdpSocket> commandSender_;
+  // Kept-bound sockets of the send-only ports, by port.
+  std::map<quint16, std::unique_ptr<QUdpSocket>> senders_;
   // The last text-exchange socket, still bound to its port until its listener takes it over.
   std::unique_ptr<QUdpSocket> lingering_;
 };

@@ -24,6 +24,10 @@ Octets splitAddress(const QString& text) {
   return out;
 }
 
+QString joinAddress(const Octets& o) {
+  return QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]);
+}
+
 bool isOutsideSubnet(const QString& address, const Octets& local, const Octets& mask) {
   const Octets a = splitAddress(address);
   for (std::size_t i = 0; i < 4; ++i) {

@@ -13,6 +13,8 @@ using Octets = std::array<int, 4>;
 // The four numbers of a dotted IPv4 text, first octet first. The text is read from its end,
 // one number between dots each; missing or unreadable parts count as 0.
 Octets splitAddress(const QString& text);
+// The dotted text of four numbers, first octet first.
+QString joinAddress(const Octets& o);
 
 // True when any octet of `address`, masked, differs from the masked local octet.
 bool isOutsideSubnet(const QString& address, const Octets& local, const Octets& mask);

@@ -110,6 +110,7 @@ QString controlHelp() {
       "                                    (marker, code, filler) or, with raw, no marker\n"
       "  serial SEL x|letter|ok            serial field holding x, a letter, or valid\n"
       "  noid SEL on|off                   never answer RequestId\n"
+      "  noserial SEL on|off               never answer RequestSerial\n"
       "  move N ADDRESS                    give amplifier N a new address\n"
       "  log on|off                        datagram log (when started with --log)");
 }
@@ -168,6 +169,7 @@ QJsonObject ampState(const Fleet& fleet, const SimAmp& a, qint64 nowMs) {
   f[QStringLiteral("garbage")] = a.faults.garbageBytes;
   f[QStringLiteral("garbageRaw")] = a.faults.garbageRaw;
   f[QStringLiteral("noId")] = a.faults.noId;
+  f[QStringLiteral("noSerial")] = a.faults.noSerial;
   f[QStringLiteral("serial")] = serialText(a.faults.serial);
   o[QStringLiteral("faults")] = f;
   o[QStringLiteral("datagramsIn")] = qint64(a.datagramsIn);
@@ -206,6 +208,7 @@ QString statusTable(const Fleet& fleet) {
     QString flags;
     if (a.faults.silent) flags += QStringLiteral(" silent");
     if (a.faults.noId) flags += QStringLiteral(" noid");
+    if (a.faults.noSerial) flags += QStringLiteral(" noserial");
     rows << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13%14")
                 .arg(n, 3)
                 .arg(a.address.leftJustified(15))
@@ -280,6 +283,7 @@ QString ControlInterpreter::execute(const QString& line, qint64 nowMs) {
       {QStringLiteral("panel-power"), [](Fleet& f, int n, bool v) { f.panelPower(n, v); }},
       {QStringLiteral("duplicate"), [](Fleet& f, int n, bool v) { f.amp(n).faults.duplicate = v; }},
       {QStringLiteral("noid"), [](Fleet& f, int n, bool v) { f.amp(n).faults.noId = v; }},
+      {QStringLiteral("noserial"), [](Fleet& f, int n, bool v) { f.amp(n).faults.noSerial = v; }},
   };
   for (const auto& [name, setter] : kFlags) {
     if (cmd != name) continue;

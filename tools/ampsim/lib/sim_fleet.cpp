@@ -275,6 +275,7 @@ void Fleet::onWriteZone(SimAmp& a, quint8, QByteArrayView p, qint64, QList<Packe
 }
 
 void Fleet::onRequestReply(SimAmp& a, quint8 code, QByteArrayView, qint64 now, QList<Packet>& out) {
+  if (code == quint8(Command::RequestSerial) && a.faults.noSerial) return;
   sendFrame(a, replyFrame(a, code, now), out);
 }
 

@@ -41,6 +41,7 @@ struct Faults {
   bool garbageRaw = false;  // false: they start like the frame (marker, code) as a stale
                             // frame start does; true: arbitrary bytes, no marker
   bool noId = false;        // never answers RequestId
+  bool noSerial = false;    // never answers RequestSerial
   SerialFault serial = SerialFault::None;
 };
 
