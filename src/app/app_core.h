@@ -19,6 +19,7 @@
 #include "link/scan_hooks.h"
 #include "monitor/monitor.h"
 #include "report/event_report.h"
+#include "app/persistence.h"
 
 #include <QString>
 
