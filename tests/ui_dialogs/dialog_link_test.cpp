@@ -1,6 +1,6 @@
 // The scanning dialog, the subnet warning, the scan's "Confirm" question and the fixed messages.
 #include "dialog_fixture.h"
-#include "link/net/subnet_check.h"
+#include "link/subnet_warning.h"
 #include "ui/dialogs/scanning_dialog.h"
 #include "ui/dialogs/subnet_warning_dialog.h"
 

@@ -4,7 +4,7 @@
 // (and QT_SCALE_FACTOR=2 for high-density screens): scripts/render-dialogs.sh does both.
 #include "access/access_control.h"
 #include "control/zone_control.h"
-#include "link/net/subnet_check.h"
+#include "link/subnet_warning.h"
 #include "report/event_report.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/delete_amp_dialog.h"
