@@ -5,6 +5,7 @@
 #include "link/net/qt_timer_service.h"
 #include "app/startup.h"
 #include "e2e/sim_fleet.h"
+#include "link/net/local_network.h"
 #include "link/net/qt_udp_link.h"
 #include "support/fake_prompts.h"
 
