@@ -39,7 +39,10 @@ void Link::sendMasterSetupTo(const QString& address) { sendMasterSetupImpl(addre
 
 void Link::sendMasterSetupImpl(const QString& address) {
   // Without a workstation address the amplifier would be told to report to nowhere, and
-  // without its own address the exchange has no destination: nothing leaves.
+  // without its own address the exchange has no destination: nothing leaves. An amplifier
+  // with no address at all (a scene's refused one, reported when the file was read) is
+  // skipped without a second message.
+  if (isIPv4(reg_.localAddress) && address.trimmed().isEmpty()) return;
   if (!isIPv4(reg_.localAddress) || !isIPv4(address)) {
     if (!reg_.linkFailures.masterShown) {
       reg_.linkFailures.masterShown = true;

@@ -332,7 +332,12 @@ TEST(TelemetryNesting, AReplyDecodedInsideAMessageBoxKeepsToItsOwnBlock) {
   test::FakeUdpLink link;
   test::VirtualClock clock;
   NestingPrompts prompts;
-  QTemporaryDir dir;  // no "Reports" folder: every report line fails with a message
+  QTemporaryDir dir;
+  // A file where the "Reports" folder should be: every report line fails with a message.
+  {
+    QFile blocker(dir.path() + "/Reports");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
   AppCore core(link, clock, prompts, CoreOptions{dir.path() + "/Corvane", "10.77.0.1", "255.255.0.0"});
   core.initialise();
   AmpRegistry& r = core.registry();

@@ -206,7 +206,7 @@ TEST_F(ScenesTest, ABroadcastOrOwnAddressInASceneIsRefusedWithItsLine) {
                        "[NUM_DE_ETAPAS]\r\nTotal=3\r\n[IP's]\r\n1=010.077.001.001\r\n"
                        "2=10.77.255.255\r\n3=10.77.0.1\r\n[UBICACION ETAPA]\r\n1=1\r\n2=1\r\n3=1\r\n"));
   scenes.loadQuickPreset(3);
-  ASSERT_EQ(prompts.messages.size(), 1);
+  ASSERT_EQ(prompts.messages.size(), 1) << prompts.messages.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(prompts.messages[0].startsWith("These amplifier addresses of S3.SCN were refused"))
       << prompts.messages[0].toStdString();
   EXPECT_TRUE(prompts.messages[0].endsWith("\nline 5: 10.77.255.255\nline 6: 10.77.0.1"))

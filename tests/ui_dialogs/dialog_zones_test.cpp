@@ -159,6 +159,7 @@ TEST_F(ZoneDialogs, ThresholdsDialogSetsThroughTheCoreRule) {
       {"cancelled", 16, 4, false, 12, 2},
   };
   placeAmps({QStringLiteral("10.77.0.11")});
+  core->mode = OperatingMode::Manager;  // thresholds are edited only where the mode allows it
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ControlState& s = core->registry().amp(1).control;
