@@ -13,10 +13,8 @@ jobs=${JOBS:-$(nproc)}
 dir=build/fuzz
 targets=(fuzz_reception fuzz_scan fuzz_profile fuzz_files)
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF "${launcher[@]}" >/dev/null
+  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF >/dev/null
 cmake --build "$dir" -j "$jobs" --target fuzz_targets
 
 status=0

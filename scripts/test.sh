@@ -16,18 +16,10 @@ trap 'printf "\nPhase times:\n"; printf "  %s\n" "${phases[@]}"' EXIT
 bash scripts/setup.sh
 phase_done "set-up"
 
-# Objects are reused between runs on one machine through ccache (in the user's cache folder);
-# relative paths and PCH-tolerant settings let clean clones in other folders hit the cache.
-export CCACHE_BASEDIR="$PWD"
-export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-
 jobs=$(nproc)
 build_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$1" "${launcher[@]}" "${@:2}" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$1" "${@:2}" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 test_suite() {
