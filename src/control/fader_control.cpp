@@ -167,6 +167,7 @@ void FaderControl::reconcileOne(int p) {
     Zone& zone = ctx_.zoneOf(p);
     const int zoneNumber = AmpRegistry::validZone(c.zone) ? c.zone : 0;
     bool done = false;
+    bool zoneValueMissing = false;
 
     // The zone value first: the channel bytes are read against it. It is confirmed member by
     // member: one member's reply must not end the writes to another that lost them.
@@ -175,7 +176,11 @@ void FaderControl::reconcileOne(int p) {
         if (zone.zoneAttCode == zone.zoneAttenuation && all_.zones().zoneValueEverywhere(zoneNumber)) {
           zone.zonePending = false;
         }
-      } else if (c.powerOn) {  // an amplifier that is off is not written to
+      } else if (!c.powerOn) {
+        // An amplifier that is off is not written to, and what it reports is read against a
+        // zone value it does not hold yet: its sends are confirmed, nothing is adopted from it.
+        zoneValueMissing = true;
+      } else {
         const QByteArray write =
             frames::buildWriteZone(quint8(zoneNumber), quint8(zone.zoneAttCode)).mid(2, 4);
         for (int i = 0; i < kWriteZoneBurst; ++i) ctx_.link.sendCommand(p, frames::Command::WriteZone, write);
@@ -209,7 +214,7 @@ void FaderControl::reconcileOne(int p) {
           sendAttenuation(p);
         }
       }
-    } else if (!done) {
+    } else if (!done && !zoneValueMissing) {
       // Nothing pending: what the amplifier runs with was set there, or elsewhere.
       adoptZone(p);
       adoptChannel(p, 1);
