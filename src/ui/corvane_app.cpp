@@ -2,11 +2,11 @@
 #include "ui/corvane_app.h"
 
 #include "app/app_core.h"
+#include "app/startup.h"
+#include "app/window_rules.h"
 #include "core/instance_lock.h"
 #include "link/net/local_network.h"
 #include "link/net/qt_timer_service.h"
-#include "app/startup.h"
-#include "app/window_rules.h"
 #include "link/net/qt_udp_link.h"
 #include "ui/message_prompts.h"
 #include "ui/window/main_window.h"

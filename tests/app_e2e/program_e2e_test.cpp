@@ -12,9 +12,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -40,9 +40,11 @@ class Operator {
  private:
   void answer() {
     QWidget* w = QApplication::activeModalWidget();
-    if (auto* prompt = qobject_cast<QDialog*>(w); prompt && prompt->objectName() == QLatin1String("U_Password")) {
+    if (auto* prompt = qobject_cast<QDialog*>(w);
+        prompt && prompt->objectName() == QLatin1String("U_Password")) {
       const auto* label = prompt->findChild<QLabel*>(QStringLiteral("Label_Password"));
-      seen << QStringLiteral("prompt ") + prompt->windowTitle() + QLatin1Char('|') + (label ? label->text() : QString());
+      seen << QStringLiteral("prompt ") + prompt->windowTitle() + QLatin1Char('|') +
+                  (label ? label->text() : QString());
       if (auto* field = prompt->findChild<QLineEdit*>()) field->setText(password_);
       prompt->accept();
     } else if (auto* box = qobject_cast<QMessageBox*>(w)) {

@@ -2,10 +2,10 @@
 // scan and a fader move between the core and ampsim, and tshark with tools/wireshark/corvane.lua
 // names every frame kind with its fields and shows none as malformed.
 #include "app/app_core.h"
-#include "link/net/qt_timer_service.h"
 #include "app/startup.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/local_network.h"
+#include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
 #include "support/fake_prompts.h"
 
