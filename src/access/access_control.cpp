@@ -5,9 +5,9 @@ namespace corvane {
 
 using namespace accesstexts;
 
-const PasswordChangeSpec& passwordChangeSpec(PasswordKind kind) {
-  static const PasswordChangeSpec manager{QStringLiteral("Manager Password Config")};
-  static const PasswordChangeSpec user{QStringLiteral("User Password Config")};
+const PasswordChangeTexts& passwordChangeTexts(PasswordKind kind) {
+  static const PasswordChangeTexts manager{QStringLiteral("Manager Password Config")};
+  static const PasswordChangeTexts user{QStringLiteral("User Password Config")};
   return kind == PasswordKind::Manager ? manager : user;
 }
 

@@ -34,17 +34,18 @@ inline const QString kControlLockHint = QStringLiteral("Control Lock");
 
 // The prompt of the start-up and the mode change (accepts the override password) and the
 // prompt that leaves Locked Mode.
-inline const PasswordPromptSpec kPromptWithOverride{QStringLiteral("Password "), accesstexts::kEnterPassword};
-inline const PasswordPromptSpec kUnlockPrompt{QStringLiteral("Password"), accesstexts::kEnterPassword};
+inline const PasswordPromptRequest kPromptWithOverride{QStringLiteral("Password "),
+                                                       accesstexts::kEnterPassword};
+inline const PasswordPromptRequest kUnlockPrompt{QStringLiteral("Password"), accesstexts::kEnterPassword};
 
 // A password change dialog: three entry fields, "OK" and "Cancel".
-struct PasswordChangeSpec {
+struct PasswordChangeTexts {
   QString title;
   QString currentLabel = QStringLiteral("Current Password:");
   QString newLabel = QStringLiteral("New Password:");
   QString confirmLabel = QStringLiteral("Confirm new Password:");
 };
-const PasswordChangeSpec& passwordChangeSpec(PasswordKind kind);
+const PasswordChangeTexts& passwordChangeTexts(PasswordKind kind);
 
 // The menu "Passwords" and the lock tool button.
 enum class AccessCommand {

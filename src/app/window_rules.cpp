@@ -95,13 +95,13 @@ bool modeAllows(const ControlEnabling& e, Needs n) {
 
 WindowRules::WindowRules(AppCore& core) : core_(core) {}
 
-QList<MenuSpec> WindowRules::menus() const {
+QList<MenuLayout> WindowRules::menus() const {
   const SceneManager& scenes = core_.persistence().scenes();
   auto preset = [&scenes](int n) {
     const QString c = scenes.presetCaption(n);
     return c.isEmpty() ? QStringLiteral("Load Preset S%1").arg(n) : c;
   };
-  QList<MenuSpec> m;
+  QList<MenuLayout> m;
   m.append({kFile,
             {{QStringLiteral("&Load..."), CommandId::Load},
              {QStringLiteral("Load Last Scene"), CommandId::LoadLastScene},
@@ -112,7 +112,7 @@ QList<MenuSpec> WindowRules::menus() const {
              {QStringLiteral("Start-up Option..."), CommandId::StartupOption},
              {},
              {startup_text::ExitEntry, CommandId::Exit}}});
-  MenuSpec presets{kPresets, {{QStringLiteral("&Save Preset..."), CommandId::SavePreset}, {}}};
+  MenuLayout presets{kPresets, {{QStringLiteral("&Save Preset..."), CommandId::SavePreset}, {}}};
   for (int n = 1; n <= 5; ++n) presets.entries.append({preset(n), presetId(n)});
   m.append(presets);
   m.append({kView,
@@ -140,9 +140,9 @@ QList<MenuSpec> WindowRules::menus() const {
   return m;
 }
 
-QList<ToolSpec> WindowRules::tools() const {
+QList<ToolItem> WindowRules::tools() const {
   const SceneManager& scenes = core_.persistence().scenes();
-  QList<ToolSpec> t;
+  QList<ToolItem> t;
   t.append({QStringLiteral("Load"), CommandId::Load});
   t.append({QStringLiteral("Save"), CommandId::Save});
   t.append({QStringLiteral("Save Preset"), CommandId::SavePreset, true});
@@ -167,7 +167,7 @@ bool WindowRules::menuEnabled(const QString& menu) const {
 bool WindowRules::entryEnabled(const QString& menu, const QString& entry) const {
   const ControlEnabling& e = core_.persistence().access().enabling();
   if (!core_.looks().commands().entryEnabled(menu + QLatin1Char('/') + entry)) return false;
-  for (const MenuSpec& m : menus()) {
+  for (const MenuLayout& m : menus()) {
     if (m.caption != menu) continue;
     for (const CommandEntry& en : m.entries) {
       if (en.caption == entry) return modeAllows(e, needs(en.id));
@@ -178,7 +178,7 @@ bool WindowRules::entryEnabled(const QString& menu, const QString& entry) const 
 
 bool WindowRules::toolEnabled(const QString& hint) const {
   const ControlEnabling& e = core_.persistence().access().enabling();
-  for (const ToolSpec& t : tools()) {
+  for (const ToolItem& t : tools()) {
     if (t.hint != hint) continue;
     const int n = presetNumber(t.id);
     const QString name = n != 0 ? presetToolName(n) : t.hint;

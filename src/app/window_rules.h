@@ -64,12 +64,12 @@ struct CommandEntry {
   [[nodiscard]] bool separator() const { return caption.isEmpty(); }
 };
 
-struct MenuSpec {
+struct MenuLayout {
   QString caption;
   QList<CommandEntry> entries;
 };
 
-struct ToolSpec {
+struct ToolItem {
   QString hint;
   CommandId id = CommandId::None;
   bool groupStart = false;  // a separator before it
@@ -89,8 +89,8 @@ class WindowRules {
   explicit WindowRules(AppCore& core);
 
   // Captions of the menus and their entries, in order; the preset entries follow the aliases.
-  [[nodiscard]] QList<MenuSpec> menus() const;
-  [[nodiscard]] QList<ToolSpec> tools() const;
+  [[nodiscard]] QList<MenuLayout> menus() const;
+  [[nodiscard]] QList<ToolItem> tools() const;
   // Enabled as the core's commands look and the operating mode allow.
   [[nodiscard]] bool menuEnabled(const QString& menu) const;
   [[nodiscard]] bool entryEnabled(const QString& menu, const QString& entry) const;

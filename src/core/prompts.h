@@ -9,7 +9,7 @@
 namespace corvane {
 
 // An open or save file dialog, as data.
-struct FileDialogSpec {
+struct FileDialogRequest {
   QString title;
   QString filter;
   QString defaultExtension;
@@ -19,7 +19,7 @@ struct FileDialogSpec {
 };
 
 // A password entry dialog: title, label, one field of at most 8 characters shown as '*'.
-struct PasswordPromptSpec {
+struct PasswordPromptRequest {
   QString title;
   QString label;
 };
@@ -32,12 +32,12 @@ class Prompts {
   // A question; returns the index of the chosen button.
   virtual int ask(const QString& title, const QString& text, const QStringList& buttons) = 0;
   // The chosen path, or nothing when cancelled.
-  virtual std::optional<QString> askFileName(const FileDialogSpec& request) {
+  virtual std::optional<QString> askFileName(const FileDialogRequest& request) {
     Q_UNUSED(request);
     return std::nullopt;
   }
   // The entry, or nothing when cancelled.
-  virtual std::optional<QString> askPassword(const PasswordPromptSpec& request) {
+  virtual std::optional<QString> askPassword(const PasswordPromptRequest& request) {
     Q_UNUSED(request);
     return std::nullopt;
   }

@@ -48,14 +48,14 @@ using timer_ids::TimerId;
 
 inline constexpr int kTimerCount = int(TimerId::Count);
 
-struct TimerSpec {
+struct TimerDef {
   TimerId id;
   std::string_view name;
   int intervalMs;
 };
 
 // Name and interval as created. Every timer is periodic; the one-shot ones stop themselves.
-inline constexpr std::array<TimerSpec, kTimerCount> kTimerTable{{
+inline constexpr std::array<TimerDef, kTimerCount> kTimerTable{{
     {TimerId::TimerConfig, "TimerConfig", 50},
     {TimerId::TimerMaster0, "TimerMaster0", 40},
     {TimerId::Timer_Master, "Timer_Master", 50},
@@ -87,7 +87,7 @@ inline constexpr std::array<TimerSpec, kTimerCount> kTimerTable{{
     {TimerId::Timer_Umb_Z, "Timer_Umb_Z", 1000},
 }};
 
-constexpr const TimerSpec& timerSpec(TimerId id) { return kTimerTable.at(std::size_t(id)); }
+constexpr const TimerDef& timerDef(TimerId id) { return kTimerTable.at(std::size_t(id)); }
 
 // Creates Corvane's timers on `timers` with their intervals; existing ones stay as they are.
 inline void addCorvaneTimers(TimerService& timers) {

@@ -22,15 +22,15 @@ QString withoutTrailingBlanks(QString text) {
 
 }  // namespace
 
-const Identification::StepSpec& Identification::stepInfo(Step step) {
-  static const std::array<StepSpec, 5> specs{{
+const Identification::StepTiming& Identification::stepInfo(Step step) {
+  static const std::array<StepTiming, 5> steps{{
       {TimerId::Timer_Identificar, Command::RequestId, 1, "Pido la ID de "},
       {TimerId::Timer_Identificar1, Command::RequestId1, 2, "Pido la ID1 de "},
       {TimerId::Timer_Identificar2, Command::RequestId2, 3, "Pido la ID2 de "},
       {TimerId::Timer_Identificar3, Command::RequestSerial, 4, "Pido el SERIAL de "},
       {TimerId::Timer_Identificar4, Command::RequestZone, 5, "Pido la Att Zona de "},
   }};
-  return specs.at(std::size_t(step));
+  return steps.at(std::size_t(step));
 }
 
 bool& Identification::receivedFlag(AmpRecord& a, Step step) {
@@ -139,7 +139,7 @@ void Identification::openReplyEndpoint() {
 }
 
 void Identification::onStepTick(Step step) {
-  const StepSpec& s = stepInfo(step);
+  const StepTiming& s = stepInfo(step);
   if (step == Step::Id) {
     timers_.stop(s.timer);
     timers_.setInterval(s.timer, options_.idIntervalMs);

@@ -57,13 +57,13 @@ class Identification {
   [[nodiscard]] int stepAttempts(int position) const { return stepAttempts_.at(std::size_t(position)); }
 
  private:
-  struct StepSpec {
+  struct StepTiming {
     TimerId timer;
     frames::Command command;
     int progressFactor;
     const char* traceText;
   };
-  static const StepSpec& stepInfo(Step step);
+  static const StepTiming& stepInfo(Step step);
   static bool& receivedFlag(AmpRecord& a, Step step);
   static bool& doneFlag(AmpRecord& a, Step step);
 

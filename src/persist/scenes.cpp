@@ -62,7 +62,7 @@ QString SceneManager::writeScene(const QString& path, bool full, const SceneExtr
 }
 
 void SceneManager::saveThroughDialog() {
-  FileDialogSpec dialog{
+  FileDialogRequest dialog{
       QStringLiteral("Save to File"), kFilter, kExtension, scenesFolder(), lastSavePath_, true};
   const std::optional<QString> path = prompts_.askFileName(dialog);
   if (!path || path->isEmpty()) return;
@@ -131,7 +131,7 @@ void SceneManager::loadAction(Source source, int slot) {
   if (source == Source::Slot) {
     path = slotPath(slot);
   } else {
-    FileDialogSpec dialog{
+    FileDialogRequest dialog{
         QStringLiteral("Load From File"), kFilter, kExtension, scenesFolder(), loadDialogFile_, false};
     const std::optional<QString> chosen = prompts_.askFileName(dialog);
     if (!chosen) {

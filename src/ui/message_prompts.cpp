@@ -58,14 +58,14 @@ int MessagePrompts::ask(const QString& title, const QString& text, const QString
   return clicked != nullptr ? clicked->property(kAnswer).toInt() : int(buttons.size()) - 1;
 }
 
-std::optional<QString> MessagePrompts::askFileName(const FileDialogSpec& request) {
+std::optional<QString> MessagePrompts::askFileName(const FileDialogRequest& request) {
   QFileDialog dialog(parent_);
   configureFileDialog(dialog, request);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
 }
 
-std::optional<QString> MessagePrompts::askPassword(const PasswordPromptSpec& request) {
+std::optional<QString> MessagePrompts::askPassword(const PasswordPromptRequest& request) {
   PasswordPromptForm prompt(request, parent_);
   if (prompt.exec() != QDialog::Accepted) return std::nullopt;
   return prompt.entry();

@@ -27,8 +27,8 @@ class MessagePrompts final : public Prompts {
   void showMessage(const QString& text) override;
   // The first button is the default (Enter), the last one answers Escape and the close box.
   int ask(const QString& title, const QString& text, const QStringList& buttons) override;
-  std::optional<QString> askFileName(const FileDialogSpec& request) override;
-  std::optional<QString> askPassword(const PasswordPromptSpec& request) override;
+  std::optional<QString> askFileName(const FileDialogRequest& request) override;
+  std::optional<QString> askPassword(const PasswordPromptRequest& request) override;
 
  private:
   QWidget* parent_;

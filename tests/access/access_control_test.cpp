@@ -325,9 +325,9 @@ TEST(AccessControl, PasswordChangeDialogs) {
                          ? QStringList{row.kind == PasswordKind::Manager ? "store manager" : "store user"}
                          : QStringList{});
   }
-  EXPECT_EQ(passwordChangeSpec(PasswordKind::Manager).title, "Manager Password Config");
-  EXPECT_EQ(passwordChangeSpec(PasswordKind::User).title, "User Password Config");
-  EXPECT_EQ(passwordChangeSpec(PasswordKind::User).confirmLabel, "Confirm new Password:");
+  EXPECT_EQ(passwordChangeTexts(PasswordKind::Manager).title, "Manager Password Config");
+  EXPECT_EQ(passwordChangeTexts(PasswordKind::User).title, "User Password Config");
+  EXPECT_EQ(passwordChangeTexts(PasswordKind::User).confirmLabel, "Confirm new Password:");
 }
 
 TEST(AccessControl, ChangesRefusedSilentlyWhenLockedOrBeforeStartUp) {

@@ -111,7 +111,7 @@ TEST_F(ScanTest, PreparationReleasesKnownAmplifiersAndKeepsTheirSnapshot) {
   EXPECT_EQ(reg().snapshot(2).thresholdMaxA, 12);
   for (TimerId t : {TimerId::Timer_Atenuadores, TimerId::Timer_Umbrales_Z, TimerId::Timer2,
                     TimerId::Timer_Leds_Zona, TimerId::TimerMax_Vum})
-    EXPECT_FALSE(clock.isActive(t)) << timerSpec(t).name;
+    EXPECT_FALSE(clock.isActive(t)) << timerDef(t).name;
   EXPECT_FALSE(reg().amp(1).idDone);
   EXPECT_FALSE(reg().amp(1).masterAcknowledged);
   EXPECT_EQ(reg().scanCount, 0);

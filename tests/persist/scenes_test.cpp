@@ -135,7 +135,7 @@ TEST_F(ScenesTest, SaveThroughTheDialogWritesTheShortForm) {
   prompts.fileAnswers = {path};
   scenes.saveThroughDialog();
   ASSERT_EQ(prompts.fileDialogs.size(), 1);
-  const FileDialogSpec& dialog = prompts.fileDialogs.first();
+  const FileDialogRequest& dialog = prompts.fileDialogs.first();
   EXPECT_EQ(dialog.title, "Save to File");
   EXPECT_EQ(dialog.filter, "Preset Files (*.SCN) |*.SCN");
   EXPECT_EQ(dialog.defaultExtension, "SCN");
@@ -267,7 +267,7 @@ TEST_F(ScenesTest, QuickPresetLoadClaimsTellsAndRestores) {
   EXPECT_FALSE(clock.isActive(TimerId::Timer2));
   for (TimerId t :
        {TimerId::Delay2, TimerId::Timer_Eventos, TimerId::Timer_Umbrales_Z, TimerId::TimerApagadas}) {
-    EXPECT_TRUE(clock.isActive(t)) << timerSpec(t).name;
+    EXPECT_TRUE(clock.isActive(t)) << timerDef(t).name;
   }
 
   clock.advance(2000);  // Delay2: telemetry, reception, supervision

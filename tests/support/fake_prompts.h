@@ -17,11 +17,11 @@ class FakePrompts final : public Prompts {
     return answers.isEmpty() ? 0 : answers.takeFirst();
   }
 
-  std::optional<QString> askFileName(const FileDialogSpec& request) override {
+  std::optional<QString> askFileName(const FileDialogRequest& request) override {
     fileDialogs.append(request);
     return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
   }
-  std::optional<QString> askPassword(const PasswordPromptSpec& request) override {
+  std::optional<QString> askPassword(const PasswordPromptRequest& request) override {
     passwordPrompts.append(request);
     return passwordAnswers.isEmpty() ? std::nullopt : passwordAnswers.takeFirst();
   }
@@ -29,9 +29,9 @@ class FakePrompts final : public Prompts {
   QStringList messages;
   QStringList questions;
   QList<int> answers;  // button indices, used in order; 0 when the script runs out
-  QList<FileDialogSpec> fileDialogs;
+  QList<FileDialogRequest> fileDialogs;
   QList<std::optional<QString>> fileAnswers;  // paths, nothing = cancel; cancel when run out
-  QList<PasswordPromptSpec> passwordPrompts;
+  QList<PasswordPromptRequest> passwordPrompts;
   QList<std::optional<QString>> passwordAnswers;  // entries, nothing = cancel
 };
 

@@ -182,10 +182,10 @@ int main(int argc, char** argv) {
       [] { return std::make_unique<PasswordPromptForm>(kPromptWithOverride); });
   add(QStringLiteral("unlock_prompt"), [] { return std::make_unique<PasswordPromptForm>(kUnlockPrompt); });
   add(QStringLiteral("manager_password_config"), [] {
-    return std::make_unique<PasswordChangeForm>(passwordChangeSpec(PasswordKind::Manager), nullptr, nullptr);
+    return std::make_unique<PasswordChangeForm>(passwordChangeTexts(PasswordKind::Manager), nullptr, nullptr);
   });
   add(QStringLiteral("user_password_config"), [] {
-    return std::make_unique<PasswordChangeForm>(passwordChangeSpec(PasswordKind::User), nullptr, nullptr);
+    return std::make_unique<PasswordChangeForm>(passwordChangeTexts(PasswordKind::User), nullptr, nullptr);
   });
   add(QStringLiteral("updating"), [] { return std::make_unique<UpdatingForm>(); });
   add(QStringLiteral("about"),

@@ -133,7 +133,7 @@ bool Dialogs::openPasswordConfig(PasswordKind kind) {
   AccessControl& access = core_.persistence().access();
   if (!access.mayChangePassword()) return false;
   PasswordChangeForm form(
-      passwordChangeSpec(kind),
+      passwordChangeTexts(kind),
       [&access, kind](const QString& current, const QString& fresh, const QString& confirm) {
         return access.submitPasswordChange(kind, current, fresh, confirm);
       },

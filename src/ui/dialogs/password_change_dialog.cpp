@@ -13,8 +13,8 @@
 
 namespace corvane {
 
-PasswordChangeForm::PasswordChangeForm(const PasswordChangeSpec& spec, Submit submit, ShowMessage showMessage,
-                                       QWidget* parent)
+PasswordChangeForm::PasswordChangeForm(const PasswordChangeTexts& texts, Submit submit,
+                                       ShowMessage showMessage, QWidget* parent)
     : QDialog(parent),
       submit_(std::move(submit)),
       showMessage_(std::move(showMessage)),
@@ -22,7 +22,7 @@ PasswordChangeForm::PasswordChangeForm(const PasswordChangeSpec& spec, Submit su
       fresh_(passwordField(this, QStringLiteral("Edit_New"))),
       confirm_(passwordField(this, QStringLiteral("Edit_Confirm"))) {
   setObjectName(QStringLiteral("U_Config_Password"));
-  setWindowTitle(spec.title);
+  setWindowTitle(texts.title);
   auto* form = new QFormLayout;
   auto addRow = [&](const QString& text, const QString& name, QLineEdit* field) {
     auto* label = new QLabel(text, this);
@@ -30,9 +30,9 @@ PasswordChangeForm::PasswordChangeForm(const PasswordChangeSpec& spec, Submit su
     label->setBuddy(field);
     form->addRow(label, field);
   };
-  addRow(spec.currentLabel, QStringLiteral("Label_Current"), current_);
-  addRow(spec.newLabel, QStringLiteral("Label_New"), fresh_);
-  addRow(spec.confirmLabel, QStringLiteral("Label_Confirm"), confirm_);
+  addRow(texts.currentLabel, QStringLiteral("Label_Current"), current_);
+  addRow(texts.newLabel, QStringLiteral("Label_New"), fresh_);
+  addRow(texts.confirmLabel, QStringLiteral("Label_Confirm"), confirm_);
 
   QDialogButtonBox* buttons = okCancelButtons(this);
   // "OK" checks first; only an accepted change closes the dialog.

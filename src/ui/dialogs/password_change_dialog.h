@@ -17,7 +17,7 @@ class PasswordChangeForm final : public QDialog {
                                                             const QString& confirm)>;
   using ShowMessage = std::function<void(const QString&)>;
   // "OK" hands the three entries to `submit`; a refusal is shown and the dialog stays open.
-  PasswordChangeForm(const PasswordChangeSpec& spec, Submit submit, ShowMessage showMessage,
+  PasswordChangeForm(const PasswordChangeTexts& texts, Submit submit, ShowMessage showMessage,
                      QWidget* parent = nullptr);
 
  protected:

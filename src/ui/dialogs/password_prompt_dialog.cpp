@@ -21,12 +21,12 @@ QLineEdit* passwordField(QWidget* parent, const QString& name) {
   return field;
 }
 
-PasswordPromptForm::PasswordPromptForm(const PasswordPromptSpec& spec, QWidget* parent)
+PasswordPromptForm::PasswordPromptForm(const PasswordPromptRequest& request, QWidget* parent)
     : QDialog(parent), entry_(passwordField(this, QStringLiteral("Edit_Password"))) {
   setObjectName(QStringLiteral("U_Password"));
-  setWindowTitle(spec.title);
+  setWindowTitle(request.title);
   setWindowModality(Qt::ApplicationModal);
-  auto* label = new QLabel(spec.label, this);
+  auto* label = new QLabel(request.label, this);
   label->setObjectName(QStringLiteral("Label_Password"));
   label->setBuddy(entry_);
   auto* layout = new QVBoxLayout(this);

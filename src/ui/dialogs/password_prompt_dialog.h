@@ -14,7 +14,7 @@ QLineEdit* passwordField(QWidget* parent, const QString& name);
 
 class PasswordPromptForm final : public QDialog {
  public:
-  explicit PasswordPromptForm(const PasswordPromptSpec& spec, QWidget* parent = nullptr);
+  explicit PasswordPromptForm(const PasswordPromptRequest& request, QWidget* parent = nullptr);
   [[nodiscard]] QString entry() const;
 
  private:

@@ -22,12 +22,12 @@ QStringList qtNameFilters(const QString& filter) {
   return out;
 }
 
-void configureFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) {
-  dialog.setWindowTitle(spec.title);
-  dialog.setObjectName(spec.save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
-  dialog.setNameFilters(qtNameFilters(spec.filter));
-  dialog.setDefaultSuffix(spec.defaultExtension);
-  if (spec.save) {
+void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+  dialog.setWindowTitle(request.title);
+  dialog.setObjectName(request.save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
+  dialog.setNameFilters(qtNameFilters(request.filter));
+  dialog.setDefaultSuffix(request.defaultExtension);
+  if (request.save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -35,12 +35,12 @@ void configureFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
   }
-  if (!spec.initialFolder.isEmpty() && QFileInfo(spec.initialFolder).isDir())
-    dialog.setDirectory(spec.initialFolder);
-  if (!spec.fileName.isEmpty()) {
+  if (!request.initialFolder.isEmpty() && QFileInfo(request.initialFolder).isDir())
+    dialog.setDirectory(request.initialFolder);
+  if (!request.fileName.isEmpty()) {
     // A name whose folder still exists opens there; otherwise only the name is offered.
-    const QFileInfo offered(spec.fileName);
-    dialog.selectFile(offered.dir().exists() && offered.isAbsolute() ? spec.fileName : offered.fileName());
+    const QFileInfo offered(request.fileName);
+    dialog.selectFile(offered.dir().exists() && offered.isAbsolute() ? request.fileName : offered.fileName());
   }
 }
 

@@ -15,6 +15,6 @@ QStringList qtNameFilters(const QString& filter);
 
 // Title, filters, default extension, first folder, offered name, and for a save the question
 // before an existing file is replaced; an open accepts only existing files.
-void configureFileDialog(QFileDialog& dialog, const FileDialogSpec& spec);
+void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 }  // namespace corvane

@@ -143,7 +143,7 @@ MainWindow::~MainWindow() {
 SceneHost& MainWindow::sceneHost() { return *host_; }
 
 void MainWindow::buildMenus() {
-  for (const MenuSpec& m : rules_.menus()) {
+  for (const MenuLayout& m : rules_.menus()) {
     QMenu* menu = menuBar()->addMenu(m.caption);
     menus_[m.caption] = menu;
     for (const CommandEntry& e : m.entries) {
@@ -242,7 +242,7 @@ void MainWindow::buildTools() {
   bar->setFixedHeight(25);
   bar->setIconSize(QSize(26, 16));
   bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  for (const ToolSpec& t : rules_.tools()) {
+  for (const ToolItem& t : rules_.tools()) {
     if (t.groupStart) bar->addSeparator();
     QAction* a = bar->addAction(toolPicture(t.id), t.hint);
     a->setToolTip(t.hint);

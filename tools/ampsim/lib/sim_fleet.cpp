@@ -291,7 +291,7 @@ ChannelReading Fleet::reading(const SimAmp& a, int channel, qint64 nowMs) const 
 }
 
 quint8 Fleet::supplyByte(const SimAmp& a) const {
-  return clampByte(railVolts(a.model, a.region, a.mainsVolts) / modelSpec(a.model).supplyFactor);
+  return clampByte(railVolts(a.model, a.region, a.mainsVolts) / modelRow(a.model).supplyFactor);
 }
 
 QByteArray Fleet::statusBlock(const SimAmp& a, const ChannelReading& ra, const ChannelReading& rb) const {

@@ -8,7 +8,7 @@ namespace ampsim {
 
 namespace {
 
-constexpr std::array<ModelSpec, 11> kModels{{
+constexpr std::array<ModelRow, 11> kModels{{
     {0, 0.2, 0.95, 1.2111, 10, false, 1000},  // generic
     {1, 0.19696, 0.95, 2.0852, 10, true, 1100},
     {2, 0.19696, 0.95, 1.5639, 10, true, 1950},
@@ -54,7 +54,7 @@ double gainFactor(int gainClass) {
 
 }  // namespace
 
-const ModelSpec& modelSpec(int model) {
+const ModelRow& modelRow(int model) {
   if (model >= 1 && model <= 10) return kModels.at(std::size_t(model));
   return kModels[0];
 }
@@ -95,16 +95,16 @@ double railVolts(int model, int region, double mainsVolts) {
   // The mains meter reads rail times the model's mains factor; region 1 amplifiers are
   // scaled to read twice their mains.
   const double reading = region == 1 ? 2.0 * mainsVolts : mainsVolts;
-  return reading / modelSpec(model).mainsFactor;
+  return reading / modelRow(model).mainsFactor;
 }
 
 quint8 temperatureByte(int model, double celsius) {
-  if (modelSpec(model).rawTemperature) return clampByte(celsius);
+  if (modelRow(model).rawTemperature) return clampByte(celsius);
   return clampByte((302.5 - celsius) / 1.5);
 }
 
 ChannelReading readChannel(const ChannelSetup& s, const ChannelThermal& t, const ChannelInputs& in) {
-  const ModelSpec& m = modelSpec(in.model);
+  const ModelRow& m = modelRow(in.model);
   ChannelReading r;
   const double inputLinear = s.signal ? std::pow(10.0, in.programmeDbu / 20.0) : 0.0;
   const double inputSteps = kLevelStepsAt0dBu * inputLinear;
@@ -174,7 +174,7 @@ ChannelReading readChannel(const ChannelSetup& s, const ChannelThermal& t, const
 
 void advanceThermal(ChannelThermal& t, int model, double outputWatts, double dtMs) {
   if (dtMs <= 0) return;
-  const double target = kAmbientC + 50.0 * outputWatts / modelSpec(model).nominalPowerW;
+  const double target = kAmbientC + 50.0 * outputWatts / modelRow(model).nominalPowerW;
   t.temperatureC += (target - t.temperatureC) * (1.0 - std::exp(-dtMs / kThermalTauMs));
   if (t.temperatureC >= kTempAlarmOnC) t.tempAlarm = true;
   if (t.temperatureC < kTempAlarmOffC) t.tempAlarm = false;

@@ -10,7 +10,7 @@
 namespace ampsim {
 
 // Per-model constants; the meters of the workstation divide by the same factors.
-struct ModelSpec {
+struct ModelRow {
   int index = 0;
   double currentFactor = 0.2;  // A per current step
   double supplyFactor = 0.95;  // V per supply step
@@ -22,7 +22,7 @@ struct ModelSpec {
 
 // Models 1..10 (9 and 10 exist only in the address tool's table); anything else gets the
 // generic row.
-const ModelSpec& modelSpec(int model);
+const ModelRow& modelRow(int model);
 
 inline constexpr double kVoltsPerStep = 0.737;
 // Input and post levels: 15.61 steps at 0 dBu (0.7746 V).
