@@ -59,8 +59,10 @@ QByteArray encodeWindows1252(const QString& text) {
 
 ProfileDocument ProfileDocument::parse(QByteArrayView bytes, const ProfileLimits& limits) {
   ProfileDocument doc;
-  // A byte-order mark that an editor put in front would otherwise hide the first section.
-  if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF"))) bytes = bytes.sliced(3);
+  // A byte-order mark that an editor put in front would otherwise hide the first section. All of
+  // them go: one left behind would be written back as the file's first bytes and dropped on the
+  // next read, so a read and write would not give the same file twice.
+  while (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF"))) bytes = bytes.sliced(3);
   if (bytes.size() > limits.maxFileBytes) {
     bytes = bytes.first(qsizetype(limits.maxFileBytes));
     doc.truncated_ = true;

@@ -109,5 +109,14 @@ TEST(ProfileFile, OddLines) {
   EXPECT_TRUE(d.serialise().startsWith("k=before any section\r\n[Spaced]\r\n=no key\r\nno equals\r\n"));
 }
 
+// Found by fuzzing: a second mark was kept as text, written back in front and dropped on the next
+// read, so reading what had been written gave another file.
+TEST(ProfileFile, RepeatedByteOrderMarksGoAndAWriteReadsBackTheSame) {
+  const ProfileDocument d = ProfileDocument::parse("\xEF\xBB\xBF\xEF\xBB\xBFnote\n[A]\nk=1\n");
+  const QByteArray once = d.serialise();
+  EXPECT_EQ(once, "note\r\n[A]\r\nk=1\r\n");
+  EXPECT_EQ(ProfileDocument::parse(once).serialise(), once);
+}
+
 }  // namespace
 }  // namespace corvane
