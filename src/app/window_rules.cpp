@@ -14,6 +14,7 @@ namespace {
 constexpr Rgb kModelPanel = 0xC4C4FF;     // light blue
 constexpr Rgb kSelectedModel = 0x0000C8;  // dark blue
 constexpr Rgb kNamePanel = 0xFFFFC4;      // pale yellow
+constexpr int kMainsWaitMs = 2000;        // after each shown amplifier's "Mains" requests
 
 const QString kFile = QStringLiteral("&File");
 const QString kPresets = QStringLiteral("&Presets");
@@ -93,7 +94,11 @@ bool modeAllows(const ControlEnabling& e, Needs n) {
 
 }  // namespace
 
-WindowRules::WindowRules(AppCore& core) : core_(core) {}
+WindowRules::WindowRules(AppCore& core) : core_(core) {
+  core_.control().hooks().bringZoneToFront = [this](int z) { showZone(z); };
+}
+
+WindowRules::~WindowRules() { core_.control().hooks().bringZoneToFront = nullptr; }
 
 QList<MenuLayout> WindowRules::menus() const {
   const SceneManager& scenes = core_.persistence().scenes();
@@ -297,14 +302,71 @@ void WindowRules::placeBlocks() {
 
 void WindowRules::select(int p) {
   if (!AmpRegistry::validPosition(p)) return;
-  selected_ = p;
+  // The registry's selection is the one "Delete Amp" and the reconnection act on.
+  core_.registry().selectedAmp = p;
   currentZone = core_.registry().amp(p).control.zone;
   colourModelPanels();
 }
 
+int WindowRules::selected() const { return core_.registry().selectedAmp; }
+
+void WindowRules::clearSelection() {
+  core_.registry().selectedAmp = 0;
+  colourModelPanels();
+}
+
+void WindowRules::selectView(View v) {
+  view = v;
+  core_.registry().viewSelector = int(v);
+  if (v != View::Report && currentZone == 0) currentZone = firstPlacedZone_;
+  requestForShownPage();
+  if (v == View::Report) core_.report().loadView();
+  pagesChanged();
+}
+
+void WindowRules::treeClicked(int zone, int position) {
+  if (!AmpRegistry::validZone(zone)) return;
+  currentZone = zone;
+  if (AmpRegistry::validPosition(position) && position != selected()) {
+    core_.registry().selectedAmp = position;
+    colourModelPanels();
+  }
+  core_.control().zones().selectZonePanel(zone);
+  requestForShownPage();
+  pagesChanged();
+}
+
+void WindowRules::showZone(int zone) {
+  if (view == View::Report || zone < 1 || zone > kMaxZones) return;
+  currentZone = zone;
+  pagesChanged();
+}
+
+void WindowRules::resetView() {
+  view = View::Complete;
+  core_.registry().viewSelector = 0;
+  currentZone = 0;
+  pagesChanged();
+}
+
+void WindowRules::requestForShownPage() {
+  AmpRegistry& r = core_.registry();
+  Monitor& monitor = core_.monitor();
+  const int n = std::clamp(r.ampCount, 0, kMaxAmps);
+  const int shown = view == View::Report ? -1 : shownZone();
+  // The "Mains" readings need the amplifier's full answer before the next one is asked.
+  const bool mains = monitor.settings.telemetryRequest == 7;
+  for (int p = 1; p <= n; ++p) {
+    const bool full = r.amp(p).control.zone == shown && shown > 0;
+    r.amp(p).monitor.fullTelemetry = full;
+    monitor.sendTelemetryRequest(p);
+    if (full && mains && view == View::Complete) core_.timers().hold(kMainsWaitMs);
+  }
+}
+
 void WindowRules::colourModelPanels() {
   for (int p = 1; p <= kMaxAmps; ++p) {
-    const bool chosen = p == selected_;
+    const bool chosen = p == core_.registry().selectedAmp;
     core_.looks().updateAmp(p, [chosen](AmpBlockLook& b) {
       b.model.background = chosen ? kSelectedModel : kModelPanel;
       // A lost amplifier's grey caption stays until it answers again.

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace corvane {
 
@@ -87,6 +88,9 @@ struct BlockPlace {
 class WindowRules {
  public:
   explicit WindowRules(AppCore& core);
+  ~WindowRules();
+  WindowRules(const WindowRules&) = delete;
+  WindowRules& operator=(const WindowRules&) = delete;
 
   // Captions of the menus and their entries, in order; the preset entries follow the aliases.
   [[nodiscard]] QList<MenuLayout> menus() const;
@@ -120,19 +124,38 @@ class WindowRules {
   [[nodiscard]] int shownZone() const { return currentZone != 0 ? currentZone : firstPlacedZone_; }
   // A click on the model panel: the amplifier becomes the selected one and its zone current.
   void select(int p);
-  [[nodiscard]] int selected() const { return selected_; }
+  [[nodiscard]] int selected() const;
+  // No amplifier selected (the configuration's apply step).
+  void clearSelection();
+
+  // "Complete View", "Reduced View", "Report View": the view, the page shown and the telemetry
+  // every amplifier is asked for (full for the shown zone, status otherwise).
+  void selectView(View v);
+  // A tree node: its zone and, for a member node, its amplifier (0 for a zone node).
+  void treeClicked(int zone, int position);
+  // A zone strip's name clicked: unless the report is shown, that zone's page comes to front.
+  void showZone(int zone);
+  // A registry reset: back to the complete view, buttons and check marks with it, no zone.
+  void resetView();
+  // Told after the view or the shown zone changed, so that the window shows the right page.
+  void setPagesListener(std::function<void()> f) { pagesChanged_ = std::move(f); }
 
   View view = View::Complete;
   int currentZone = 0;
 
  private:
   void colourModelPanels();
+  // Full telemetry for the amplifiers of the shown page, status requests for the others.
+  void requestForShownPage();
+  void pagesChanged() const {
+    if (pagesChanged_) pagesChanged_();
+  }
 
   AppCore& core_;
   std::array<BlockPlace, 101> places_{};
   std::array<int, 19> placedCount_{};
   int firstPlacedZone_ = 0;
-  int selected_ = 0;
+  std::function<void()> pagesChanged_;
 };
 
 }  // namespace corvane

@@ -89,6 +89,14 @@ void ZoneControl::selectZone(int zone) {
   }
 }
 
+void ZoneControl::selectZonePanel(int zone) {
+  if (!AmpRegistry::validZone(zone) || zone == currentZone_) return;
+  const int previous = currentZone_;
+  currentZone_ = zone;
+  if (previous >= 1 && previous <= kMaxZones) showZoneName(previous);
+  if (zone >= 1) showZoneName(zone);
+}
+
 void ZoneControl::grabZoneFader(int zone) {
   if (zone >= 1 && zone <= kMaxZones) attachZoneFader(zone);
 }
@@ -313,12 +321,7 @@ void ZoneControl::deleteAmplifier(int p) {
   ctx_.timers.start(TimerId::Timer2);
   for (int i = 1; i <= k; ++i) {
     const int q = r.displayOrder.at(std::size_t(i));
-    const AmpRecord& a = r.amp(q);
-    const QByteArray frame =
-        frames::buildWriteIdentifiers(a.id.toLatin1(), a.id1.toLatin1(), a.id2.toLatin1(), a.control.bridged);
-    const QByteArray payload = frame.mid(2, frame.size() - 3);
-    for (int j = 0; j < kWriteIdentifiersBurst; ++j)
-      ctx_.link.sendCommand(q, frames::Command::WriteIdentifiers, payload);
+    ctx_.link.sendIdentifiers(q, kWriteIdentifiersBurst);
   }
 }
 

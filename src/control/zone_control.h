@@ -70,6 +70,9 @@ class ZoneControl {
   // full telemetry.
   void selectZone(int zone);
   [[nodiscard]] int currentZone() const { return currentZone_; }
+  // The zone whose page the window shows: its strip's name selected, the others normal. Sends
+  // nothing; the window asks for the telemetry of the page it shows.
+  void selectZonePanel(int zone);
 
   // Zone fader: mouse down attaches the move action (any mode); move, click and mouse up act
   // in Manager mode.

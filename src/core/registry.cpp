@@ -107,24 +107,27 @@ void AmpRegistry::dropPosition(int p) {
 
 void AmpRegistry::takeSnapshot() {
   const int n = std::min(ampCount, kMaxAmps);
-  for (int p = 1; p <= n; ++p) {
-    const AmpRecord& a = amp(p);
-    SnapshotEntry& s = snapshot(p);
-    s.id = a.id;
-    s.id1 = a.id1;
-    s.id2 = a.id2;
-    s.serialField = a.serialField;
-    s.serialNumber = a.serialNumber;
-    s.modelText = a.modelText;
-    s.zone = a.control.zone;
-    s.zoneAttenuation = validZone(a.control.zone) ? zone(a.control.zone).zoneAttCode : 0;
-    s.faderLock = a.control.faderLock;
-    s.thresholdMaxA = int(a.control.a.thresholdMax);
-    s.thresholdMaxB = int(a.control.b.thresholdMax);
-    s.thresholdMinA = int(a.control.a.thresholdMin);
-    s.thresholdMinB = int(a.control.b.thresholdMin);
-    s.bridged = a.control.bridged;
-  }
+  for (int p = 1; p <= n; ++p) takeSnapshotOf(p);
+}
+
+void AmpRegistry::takeSnapshotOf(int p) {
+  if (!validPosition(p)) return;
+  const AmpRecord& a = amp(p);
+  SnapshotEntry& s = snapshot(p);
+  s.id = a.id;
+  s.id1 = a.id1;
+  s.id2 = a.id2;
+  s.serialField = a.serialField;
+  s.serialNumber = a.serialNumber;
+  s.modelText = a.modelText;
+  s.zone = a.control.zone;
+  s.zoneAttenuation = validZone(a.control.zone) ? zone(a.control.zone).zoneAttCode : 0;
+  s.faderLock = a.control.faderLock;
+  s.thresholdMaxA = int(a.control.a.thresholdMax);
+  s.thresholdMaxB = int(a.control.b.thresholdMax);
+  s.thresholdMinA = int(a.control.a.thresholdMin);
+  s.thresholdMinB = int(a.control.b.thresholdMin);
+  s.bridged = a.control.bridged;
 }
 
 bool AmpRegistry::appendScanAddress(const QString& address) {

@@ -107,6 +107,8 @@ class AmpRegistry {
   void dropPosition(int p);
   // Copies positions 1..ampCount into the snapshot.
   void takeSnapshot();
+  // Copies one position into the snapshot.
+  void takeSnapshotOf(int p);
 
   [[nodiscard]] static bool validPosition(int p) { return p >= 1 && p <= kMaxAmps; }
   [[nodiscard]] static bool validZone(int z) { return z >= 0 && z <= kMaxZones; }

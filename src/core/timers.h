@@ -41,6 +41,8 @@ enum TimerId : int {
   Timer_Eventos,
   ScanningDialog,  // the scanning dialog's own timer
   Timer_Umb_Z,     // the threshold panels' learning timers, one schedule for all positions
+  TimerOkConfig,
+  TimerCancelConfig,
   Count
 };
 }  // namespace timer_ids
@@ -85,6 +87,8 @@ inline constexpr std::array<TimerDef, kTimerCount> kTimerTable{{
     {TimerId::Timer_Eventos, "Timer_Eventos", 2500},
     {TimerId::ScanningDialog, "ScanningDialog", 1500},
     {TimerId::Timer_Umb_Z, "Timer_Umb_Z", 1000},
+    {TimerId::TimerOkConfig, "TimerOkConfig", 3000},
+    {TimerId::TimerCancelConfig, "TimerCancelConfig", 3000},
 }};
 
 constexpr const TimerDef& timerDef(TimerId id) { return kTimerTable.at(std::size_t(id)); }

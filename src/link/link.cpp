@@ -20,6 +20,20 @@ void Link::sendCommand(int position, Command c, QByteArrayView payload) {
   sendFrame(address, c, payload);
 }
 
+void Link::sendIdentifiers(int position, int times) {
+  if (!AmpRegistry::validPosition(position)) return;
+  const AmpRecord& a = reg_.amp(position);
+  const QByteArray frame =
+      buildWriteIdentifiers(a.id.toLatin1(), a.id1.toLatin1(), a.id2.toLatin1(), a.control.bridged);
+  const QByteArray payload = frame.mid(2, frame.size() - 3);
+  for (int i = 0; i < times; ++i) sendCommand(position, Command::WriteIdentifiers, payload);
+}
+
+void Link::sendZone(int position, int zone, int zoneAttCode, int times) {
+  const QByteArray payload = buildWriteZone(quint8(zone), quint8(zoneAttCode)).mid(2, 4);
+  for (int i = 0; i < times; ++i) sendCommand(position, Command::WriteZone, payload);
+}
+
 void Link::sendCommandTo(const QString& address, Command c, QByteArrayView payload) {
   sendFrame(address, c, payload);
 }

@@ -16,6 +16,10 @@ class Link {
   // CommandFrame to the position's address, port 1001, from local port 26000.
   void sendCommand(int position, frames::Command c, QByteArrayView payload = {});
   void sendCommandTo(const QString& address, frames::Command c, QByteArrayView payload = {});
+  // WriteIdentifiers with the position's names and bridge flag, `times` times.
+  void sendIdentifiers(int position, int times);
+  // WriteZone of `zone` with its attenuation code, `times` times.
+  void sendZone(int position, int zone, int zoneAttCode, int times);
   // The four MasterSetup datagrams from port 24000; the scan endpoint reopens for the answer.
   void sendMasterSetup(int position);
   void sendMasterSetupTo(const QString& address);

@@ -220,13 +220,8 @@ void SceneManager::loadAction(Source source, int slot) {
     if (z <= 0 || z > kMaxZones) continue;
     host_->buildBlock(p);
     blocksDrawn_ = true;
-    const QByteArray zone = frames::buildWriteZone(quint8(z), quint8(reg_.zone(z).zoneAttCode)).mid(2, 4);
-    for (int i = 0; i < kWriteZoneBurst; ++i) link_.sendCommand(p, frames::Command::WriteZone, zone);
-    const QByteArray frame =
-        frames::buildWriteIdentifiers(a.id.toLatin1(), a.id1.toLatin1(), a.id2.toLatin1(), a.control.bridged);
-    const QByteArray ids = frame.mid(2, frame.size() - 3);
-    for (int i = 0; i < kWriteIdentifiersBurst; ++i)
-      link_.sendCommand(p, frames::Command::WriteIdentifiers, ids);
+    link_.sendZone(p, z, reg_.zone(z).zoneAttCode, kWriteZoneBurst);
+    link_.sendIdentifiers(p, kWriteIdentifiersBurst);
     host_->resetSupervision(p);
     timers_.start(TimerId::TimerApagadas);
   }

@@ -1,8 +1,10 @@
 // The dialogs by role, each calling the core's action with what the operator entered.
 #include "ui/dialogs/dialogs.h"
 
+#include "app/amps_config.h"
 #include "app/app_core.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/config_amps_dialog.h"
 #include "ui/dialogs/delete_amp_dialog.h"
 #include "ui/dialogs/group_names_dialog.h"
 #include "ui/dialogs/new_zone_dialog.h"
@@ -46,6 +48,30 @@ Dialogs::Dialogs(AppCore& core, QWidget* parent)
 Dialogs::~Dialogs() {
   core_.scanHooks().showSubnetWarning = nullptr;
   core_.control().hooks().confirmDeleteAmplifier = nullptr;
+  if (config_ != nullptr) config_->hooks() = {};
+  delete configForm_.data();
+}
+
+void Dialogs::attachConfig(AmpsConfig& config) {
+  config_ = &config;
+  AmpsConfig::Hooks& h = config.hooks();
+  // Window-modal without a nested event loop: the core's timers (the apply step's wait among
+  // them) keep running while it is open.
+  h.show = [this] {
+    if (configForm_ == nullptr) configForm_ = new ConfigAmpsForm(*config_, parent_);
+    configForm_->open();
+  };
+  h.close = [this] {
+    if (configForm_ == nullptr) return;
+    configForm_->hide();
+    configForm_->deleteLater();  // the close may come from one of its own buttons
+    configForm_ = nullptr;
+  };
+  h.changed = [this] {
+    if (configForm_ != nullptr) configForm_->setLook(config_->look());
+  };
+  h.createZone = [this] { return openCreateZone(); };
+  h.renameZones = [this] { return openGroupNames(); };
 }
 
 bool Dialogs::openGroupNames() {

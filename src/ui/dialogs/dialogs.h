@@ -5,7 +5,9 @@
 
 #include "access/access_control.h"
 #include "core/looks.h"
+#include "ui/dialogs/config_amps_dialog.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -14,6 +16,7 @@ class QWidget;
 
 namespace corvane {
 
+class AmpsConfig;
 class AppCore;
 class ReportConfigForm;
 class ReportViewerForm;
@@ -27,6 +30,10 @@ class Dialogs {
   ~Dialogs();
   Dialogs(const Dialogs&) = delete;
   Dialogs& operator=(const Dialogs&) = delete;
+
+  // "Config Amps": the form follows the core's configuration dialog (opened, changed, closed).
+  void attachConfig(AmpsConfig& config);
+  [[nodiscard]] ConfigAmpsForm* configForm() const { return configForm_; }
 
   // Zones. "Group names": true when "OK" gave the zones their new names (the configuration
   // dialog then renames its zone lists).
@@ -74,6 +81,8 @@ class Dialogs {
   std::unique_ptr<ReportConfigForm> reportConfig_;
   std::unique_ptr<ReportViewerForm> reportViewer_;
   std::unique_ptr<UpdatingForm> updating_;
+  AmpsConfig* config_ = nullptr;
+  QPointer<ConfigAmpsForm> configForm_;
   qsizetype viewerLines_ = 0;
 };
 

@@ -1,17 +1,22 @@
 // The main window of Corvane.
 #include "ui/window/main_window.h"
 
+#include "app/amps_config.h"
 #include "app/app_core.h"
 #include "ui/blocks/complete_block.h"
 #include "ui/blocks/look_binder.h"
 #include "ui/blocks/reduced_block.h"
 #include "ui/blocks/strips.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/history/history_window.h"
+#include "ui/history/report_export_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -44,14 +49,21 @@ class MainWindow::Host final : public SceneHost {
  public:
   Host(MainWindow& w, WindowRules& rules) : w_(w), rules_(rules) {}
   void showUpdating(bool shown) override {
+    if (shown == updating_) return;
+    updating_ = shown;
     if (shown) {
       QApplication::setOverrideCursor(Qt::BusyCursor);
     } else {
       QApplication::restoreOverrideCursor();
     }
+    if (w_.dialogs_) w_.dialogs_->showUpdating(shown);
   }
   void setScanAmpsEnabled(bool on) override { rules_.setScanAmpsEnabled(on); }
-  void clearTree() override { w_.tree_->clear(); }
+  void clearTree() override {
+    // The registry was reset: the complete view again, and its button and check mark with it.
+    rules_.resetView();
+    w_.tree_->clear();
+  }
   void clearWindow() override { w_.clearWindow(); }
   void detachHandlers(int p) override { w_.detached_.at(std::size_t(p)) = true; }
   void buildBlock(int p) override { rules_.buildBlockLook(p); }
@@ -68,6 +80,7 @@ class MainWindow::Host final : public SceneHost {
  private:
   MainWindow& w_;
   WindowRules& rules_;
+  bool updating_ = false;
 };
 
 MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<void(int)>& progress)
@@ -125,6 +138,19 @@ MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<vo
   }
   status_[0]->setText(window_text::ControlUser);
 
+  config_ = std::make_unique<AmpsConfig>(core_, rules_);
+  dialogs_ = std::make_unique<Dialogs>(core_, this);
+  dialogs_->attachConfig(*config_);
+  rules_.setPagesListener([this] { showCurrentPage(); });
+  core_.report().setViewListener([this] { reportLinesChanged(); });
+
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QTreeWidgetItem* item = tree_->itemAt(at);
+    const int data = item != nullptr ? item->data(0, Qt::UserRole).toInt() : 0;
+    if (AmpRegistry::validPosition(data)) offerHistory(data, tree_->viewport()->mapToGlobal(at));
+  });
+
   core_.persistence().sceneHost().setWindow(host_.get());
   ScanHooks& hooks = core_.scanHooks();
   hooks.hideBlocks = [this] { clearWindow(); };
@@ -134,6 +160,8 @@ MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<vo
 
 MainWindow::~MainWindow() {
   core_.looks().setListener({});
+  core_.report().setViewListener({});
+  rules_.setPagesListener({});
   core_.persistence().sceneHost().setWindow(nullptr);
   ScanHooks& hooks = core_.scanHooks();
   hooks.hideBlocks = {};
@@ -289,6 +317,11 @@ void MainWindow::buildBlocks(const std::function<void(int)>& progress) {
     reduced_.at(std::size_t(p)) = r;
     binder_->add(c);
     binder_->add(r);
+    for (QWidget* block : {static_cast<QWidget*>(c), static_cast<QWidget*>(r)}) {
+      block->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(block, &QWidget::customContextMenuRequested, this,
+              [this, p, block](const QPoint& at) { offerHistory(p, block->mapToGlobal(at)); });
+    }
     if (progress) progress(p);
   }
 }
@@ -354,6 +387,7 @@ void MainWindow::refreshStatus() {
 
 void MainWindow::onLookChanged(LookBoard::Kind kind, int index) {
   binder_->lookChanged(kind, index);
+  if (dialogs_) dialogs_->lookChanged(kind);
   if (kind != LookBoard::Kind::Commands && kind != LookBoard::Kind::Zone) return;
   if (refreshQueued_) return;
   refreshQueued_ = true;
@@ -446,33 +480,64 @@ void MainWindow::showCurrentPage() {
     for (int z = 0; z <= kMaxZones; ++z)
       pages_[std::size_t(v)][std::size_t(z)]->setVisible(shown != 0 && v == int(rules_.view) && z == shown);
   }
-  if (rules_.view == View::Report && shown != 0) {
-    QScrollArea* s = pages_[2][std::size_t(shown)];
-    if (reportText_ == nullptr) {
-      reportText_ = new QPlainTextEdit;
-      reportText_->setObjectName(QStringLiteral("Memo_Report"));
-      reportText_->setReadOnly(true);
-    }
-    reportText_->setParent(s->widget());
-    reportText_->setGeometry(1, 1, 868, 468);
-    QFile f(core_.report().filePath());
-    reportText_->setPlainText(f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString());
-    reportText_->moveCursor(QTextCursor::End);
-    reportText_->show();
-    reportText_->setFocus();
-  }
+  if (rules_.view == View::Report && shown != 0) showReportPage(pages_[2][std::size_t(shown)]);
   refreshCommands();
+}
+
+void MainWindow::showReportPage(QScrollArea* page) {
+  if (reportText_ == nullptr) {
+    reportText_ = new QPlainTextEdit;
+    reportText_->setObjectName(QStringLiteral("Memo_Report"));
+    reportText_->setReadOnly(true);
+    reportText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* button = new QPushButton(QStringLiteral("Export CSV..."));
+    button->setObjectName(QStringLiteral("Button_Export_CSV"));
+    connect(button, &QPushButton::clicked, this,
+            [this] { runReportExport(this, core_.programFolder() + QStringLiteral("Reports")); });
+    reportExport_ = button;
+  }
+  // The text box as the window always had it, the export button in the strip below it.
+  reportText_->setParent(page->widget());
+  reportText_->setGeometry(1, 1, 868, 440);
+  reportExport_->setParent(page->widget());
+  const QSize b = reportExport_->sizeHint();
+  reportExport_->setGeometry(869 - b.width(), 443, b.width(), std::min(b.height(), 26));
+  reportText_->setPlainText(core_.report().lines().join(QLatin1Char('\n')));
+  reportShown_ = core_.report().lines().size();
+  if (core_.report().scrollToEnd()) reportText_->moveCursor(QTextCursor::End);
+  reportText_->show();
+  reportExport_->show();
+  reportText_->setFocus();
+}
+
+void MainWindow::reportLinesChanged() {
+  if (reportText_ == nullptr || rules_.view != View::Report) return;
+  const QStringList& lines = core_.report().lines();
+  if (lines.size() < reportShown_) {
+    reportText_->setPlainText(lines.join(QLatin1Char('\n')));
+  } else {
+    for (qsizetype i = reportShown_; i < lines.size(); ++i) reportText_->appendPlainText(lines.at(i));
+  }
+  reportShown_ = lines.size();
+}
+
+void MainWindow::offerHistory(int position, const QPoint& global) {
+  // Not modal: the menu and the window it opens leave the event loop running.
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("Menu_History"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* history = menu->addAction(QStringLiteral("History..."));
+  connect(history, &QAction::triggered, this,
+          [this, position] { openHistoryWindow(core_.history(), position, this); });
+  menu->popup(global);
 }
 
 void MainWindow::onTreeClicked(QTreeWidgetItem* item) {
   if (item == nullptr) return;
-  const int data = item->data(0, Qt::UserRole).toInt();
-  if (data >= 1000) {
-    rules_.currentZone = data - 1000;
-  } else {
-    rules_.select(data);
-  }
-  showCurrentPage();
+  const QTreeWidgetItem* top = item->parent() != nullptr ? item->parent() : item;
+  const int zone = top->data(0, Qt::UserRole).toInt() - 1000;
+  const int position = item->parent() != nullptr ? item->data(0, Qt::UserRole).toInt() : 0;
+  rules_.treeClicked(zone, position);
 }
 
 void MainWindow::run(CommandId id) {
@@ -502,16 +567,31 @@ void MainWindow::run(CommandId id) {
       scenes.loadQuickPreset(int(id) - int(CommandId::LoadPreset1) + 1);
       break;
     case CommandId::CompleteView:
-      rules_.view = View::Complete;
-      showCurrentPage();
+      rules_.selectView(View::Complete);
       break;
     case CommandId::ReducedView:
-      rules_.view = View::Reduced;
-      showCurrentPage();
+      rules_.selectView(View::Reduced);
       break;
     case CommandId::ReportView:
-      rules_.view = View::Report;
-      showCurrentPage();
+      rules_.selectView(View::Report);
+      break;
+    case CommandId::StartupOption:
+      dialogs_->openStartupOption();
+      break;
+    case CommandId::SavePreset:
+      dialogs_->openSavePresets();
+      break;
+    case CommandId::AmpsConfig:
+      config_->openFromMenu();
+      break;
+    case CommandId::ManagerPasswordConfig:
+      dialogs_->openPasswordConfig(PasswordKind::Manager);
+      break;
+    case CommandId::UserPasswordConfig:
+      dialogs_->openPasswordConfig(PasswordKind::User);
+      break;
+    case CommandId::ReportConfig:
+      dialogs_->openReportConfig();
       break;
     case CommandId::ModeChange:
       access.changeMode();
@@ -532,7 +612,6 @@ void MainWindow::run(CommandId id) {
       showAbout();
       break;
     default:
-      // Dialogs of their own (start-up option, presets, configuration, passwords, report).
       break;
   }
   refreshCommands();

@@ -24,8 +24,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace corvane {
+class AmpsConfig;
 class AppCore;
-}
+class Dialogs;
+}  // namespace corvane
 
 namespace corvane::ui {
 
@@ -76,6 +78,8 @@ class MainWindow : public QMainWindow {
   [[nodiscard]] QScrollArea* page(View view, int zone) const;
   // The scene host of the window's own steps, chained behind the core's.
   [[nodiscard]] SceneHost& sceneHost();
+  [[nodiscard]] Dialogs& dialogs() { return *dialogs_; }
+  [[nodiscard]] AmpsConfig& ampsConfig() { return *config_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -99,10 +103,16 @@ class MainWindow : public QMainWindow {
   void stepped(int number, Control c, int value);
   void showAbout();
   void openManual();
+  void showReportPage(QScrollArea* page);
+  void reportLinesChanged();
+  // "History..." for the amplifier at `position`, at `global` on the screen.
+  void offerHistory(int position, const QPoint& global);
 
   AppCore& core_;
   WindowRules& rules_;
   std::unique_ptr<Host> host_;
+  std::unique_ptr<AmpsConfig> config_;
+  std::unique_ptr<Dialogs> dialogs_;
   LookBinder* binder_ = nullptr;
   std::map<CommandId, QAction*> menuActions_;
   std::map<CommandId, QAction*> toolActions_;
@@ -110,6 +120,8 @@ class MainWindow : public QMainWindow {
   std::array<QLabel*, 3> status_{};
   QPlainTextEdit* memo_ = nullptr;
   QPlainTextEdit* reportText_ = nullptr;
+  QWidget* reportExport_ = nullptr;  // "Export CSV..." under the report text
+  qsizetype reportShown_ = 0;        // lines of the report view drawn
   std::array<std::array<QScrollArea*, 19>, 3> pages_{};
   std::array<std::array<LegendColumn*, 19>, 2> legends_{};
   std::array<CompleteBlock*, 101> complete_{};

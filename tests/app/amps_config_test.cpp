@@ -1,0 +1,261 @@
+// "Config Amps": rows decoded from the registry, the edits, and what OK, Cancel and the menu
+// opening send; the views' telemetry requests.
+#include "app/amps_config.h"
+#include "app/window_rules.h"
+#include "link/frames/frames.h"
+#include "support/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using frames::Command;
+
+TEST(ModelText, ModelNumberAndMainsRegion) {
+  struct Case {
+    const char* text;
+    int model;
+    int region;
+  };
+  const Case cases[] = {
+      {"3  0    ", 3, 2},  // 4th character then 1st: "03"; a blank region is 2
+      {"51 0    ", 5, 1}, {"42 0    ", 4, 2}, {"1  1    ", 0, 2},  // 11 names no model
+      {"9  0    ", 0, 2}, {"A  0    ", 0, 2},                      // not a number
+      {"7x 0    ", 7, 0},  // a region it does not know keeps the one held
+      {"        ", 0, 2},
+  };
+  for (const Case& c : cases) {
+    const ModelDecoding d = decodeModelText(QString::fromLatin1(c.text));
+    EXPECT_EQ(d.model, c.model) << c.text;
+    EXPECT_EQ(d.mainsRegion, c.region) << c.text;
+  }
+}
+
+QByteArray command(Command c, QByteArrayView payload = {}) { return frames::buildCommand(c, payload); }
+
+QByteArray writeZone(int zone, int att) { return frames::buildWriteZone(quint8(zone), quint8(att)); }
+
+QByteArray identifiers(const char* id, const char* id1, const char* id2, bool bridged) {
+  return frames::buildWriteIdentifiers(id, id1, id2, bridged);
+}
+
+QByteArray statusRequest() {
+  const char constant[1] = {char(frames::kTelemetryConstant)};
+  return command(Command::RequestStatus, QByteArrayView(constant, 1));
+}
+
+struct ConfigFixture : test::CoreFixture {
+  ConfigFixture() {
+    core->mode = OperatingMode::Manager;
+    placeAmps({"10.77.0.11", "10.77.0.12", "10.77.0.13"});
+    AmpRegistry& r = core->registry();
+    const char* serials[] = {"000012343  0    ", "0000777751 0    ", "00000042ZZZZZZZZ"};
+    const char* names[] = {"AB", "Stage L", "Sub"};
+    for (int p = 1; p <= 3; ++p) {
+      r.amp(p).serialField = QString::fromLatin1(serials[p - 1]);
+      r.amp(p).id = QString::fromLatin1(names[p - 1]);
+      r.amp(p).id1 = QStringLiteral("Left");
+      r.amp(p).id2 = QStringLiteral("Right");
+    }
+    r.amp(2).control.zone = 2;
+    config.hooks().show = [this] {
+      ++shown;
+      disconnectsAtShow = link.countSent(QStringLiteral("10.77.0.11"), command(Command::Disconnect));
+    };
+    config.hooks().close = [this] { ++closed; };
+    config.hooks().createZone = [this] { return core->control().zones().createZone(QStringLiteral("New")); };
+  }
+  int sent(int p, const QByteArray& frame) const {
+    return link.countSent(core->registry().amp(p).ipAddress, frame);
+  }
+
+  WindowRules rules{*core};
+  AmpsConfig config{*core, rules};
+  int shown = 0;
+  int closed = 0;
+  int disconnectsAtShow = -1;
+};
+
+TEST(AmpsConfig, RowsAfterAScanShowModelSerialAndZone) {
+  ConfigFixture f;
+  f.core->scanHooks().openConfigDialog();  // the end of identification
+  ASSERT_EQ(f.shown, 1);
+  const ConfigDialogLook& look = f.config.look();
+  EXPECT_TRUE(look.visible);
+  EXPECT_FALSE(look.cancelVisible);
+  ASSERT_EQ(look.rows.size(), 3);
+  EXPECT_EQ(look.rows[0].model, "KRM 5.1");
+  EXPECT_EQ(look.rows[0].serial, "51T00001234");
+  EXPECT_EQ(look.rows[0].zoneItem, 1);  // zone 0 shows "Group 1"
+  EXPECT_EQ(look.rows[1].model, " V1200 ");
+  EXPECT_EQ(look.rows[1].zoneItem, 2);
+  EXPECT_EQ(look.rows[2].model, "");  // no model: model and serial cells empty
+  EXPECT_EQ(look.rows[2].serial, "");
+  EXPECT_EQ(f.core->registry().amp(1).monitor.model, 3);
+  EXPECT_EQ(f.core->registry().amp(2).monitor.mainsRegion, 1);
+  EXPECT_EQ(look.zoneItems.size(), 19);
+  EXPECT_EQ(look.zoneItems.first(), "Group 1");
+  EXPECT_EQ(look.zoneItems.last(), "more...");
+}
+
+TEST(AmpsConfig, OkWritesZonesAndNamesAfterThreeSecondsAndPlacesTheBlocks) {
+  ConfigFixture f;
+  f.config.openAfterScan();
+  f.config.setName(2, NameCell::Id, QStringLiteral("Subwoofer9"));  // cut to 8
+  f.config.zoneItemChosen(2, 2);                                    // "Group 3"
+  f.link.clearRecords();
+  f.config.confirm();
+  EXPECT_FALSE(f.config.look().buttonsEnabled);
+  f.clock.advance(2999);
+  EXPECT_TRUE(f.link.sent.empty());
+  EXPECT_EQ(f.closed, 0);
+  f.clock.advance(1);
+  EXPECT_EQ(f.closed, 1);
+  const AmpRegistry& r = f.core->registry();
+  EXPECT_EQ(r.amp(1).control.zone, 1);  // zone 0 became zone 1
+  EXPECT_EQ(r.amp(3).control.zone, 3);
+  EXPECT_EQ(r.amp(3).id, "Subwoofe");
+  EXPECT_EQ(f.sent(1, writeZone(1, 0)), 4);
+  EXPECT_EQ(f.sent(3, writeZone(3, 0)), 4);
+  EXPECT_EQ(f.sent(3, identifiers("Subwoofe", "Left", "Right", false)), 6);
+  EXPECT_EQ(f.sent(2, command(Command::RequestZone)), 5);
+  EXPECT_GE(f.sent(2, statusRequest()), 5);
+  EXPECT_TRUE(r.zone(1).zoneActive);
+  EXPECT_TRUE(r.zone(3).zoneActive);
+  EXPECT_TRUE(f.core->looks().amp(3).visible);
+  EXPECT_TRUE(f.core->timers().isActive(TimerId::Timer_Umbrales_Z));
+  EXPECT_TRUE(f.core->timers().isActive(TimerId::Timer2));
+  EXPECT_TRUE(f.core->persistence().scenes().scenePresent());
+  EXPECT_FALSE(f.config.look().visible);
+}
+
+TEST(AmpsConfig, BridgeTickDisablesChannelBAndWritesTheFlagAsTheNinthCharacter) {
+  ConfigFixture f;
+  f.config.openAfterScan();
+  f.config.bridgeClicked(0, true);
+  EXPECT_FALSE(f.config.look().rows[0].id2Enabled);  // at once, before OK
+  EXPECT_TRUE(f.core->registry().amp(1).control.bridged);
+  f.config.confirm();
+  f.clock.advance(3000);
+  EXPECT_EQ(f.core->registry().amp(1).id, "AB      1");
+  EXPECT_EQ(f.sent(1, identifiers("AB      1", "Left", "Right", true)), 6);
+}
+
+TEST(AmpsConfig, MenuOpeningReleasesEveryAmplifierFirstAndOnlyInManagerMode) {
+  ConfigFixture f;
+  f.core->mode = OperatingMode::User;
+  f.config.openFromMenu();
+  EXPECT_EQ(f.shown, 0);
+  EXPECT_TRUE(f.link.sent.empty());
+
+  f.core->mode = OperatingMode::Manager;
+  f.config.openFromMenu();
+  ASSERT_EQ(f.shown, 1);
+  EXPECT_EQ(f.disconnectsAtShow, 5);
+  for (int p = 1; p <= 3; ++p) EXPECT_EQ(f.sent(p, command(Command::Disconnect)), 5) << p;
+  EXPECT_TRUE(f.config.look().cancelVisible);
+}
+
+TEST(AmpsConfig, CancelDropsTheEditsAndWritesWhatTheAmplifiersHad) {
+  ConfigFixture f;
+  f.config.openFromMenu();
+  f.config.setName(1, NameCell::Id, QStringLiteral("Changed"));
+  f.config.setName(1, NameCell::Id2, QStringLiteral("Other"));
+  f.config.bridgeClicked(1, true);
+  f.config.zoneItemChosen(1, 4);
+  f.link.clearRecords();
+  f.config.cancel();
+  f.clock.advance(3000);
+  const AmpRecord& a = f.core->registry().amp(2);
+  EXPECT_EQ(a.id, "Stage L");
+  EXPECT_EQ(a.id2, "Right");
+  EXPECT_FALSE(a.control.bridged);
+  EXPECT_EQ(a.control.zone, 2);
+  EXPECT_EQ(f.sent(2, identifiers("Stage L", "Left", "Right", false)), 6);
+  EXPECT_EQ(f.sent(2, writeZone(5, 0)), 0);
+  EXPECT_EQ(f.closed, 1);
+}
+
+TEST(AmpsConfig, MoreWithEveryZoneInUseShowsTheRefusalAndKeepsTheZone) {
+  ConfigFixture f;
+  f.config.openAfterScan();
+  f.config.zoneItemChosen(1, 18);  // "more..."
+  ASSERT_EQ(f.prompts.messages.size(), 1);
+  EXPECT_EQ(f.prompts.messages.first(), NewZoneDialog::kAllInUse);
+  EXPECT_EQ(f.config.look().rows[1].zoneItem, 2);
+}
+
+TEST(AmpsConfig, ButtonsDoNothingWhileTheApplyStepWaits) {
+  ConfigFixture f;
+  f.config.openAfterScan();
+  f.config.confirm();
+  f.config.confirm();
+  f.config.cancel();
+  f.clock.advance(3000);
+  EXPECT_EQ(f.closed, 1);
+  f.clock.advance(6000);
+  EXPECT_EQ(f.closed, 1);
+}
+
+// The views' telemetry: full requests for the shown zone, status requests for the rest.
+struct ViewFixture : ConfigFixture {
+  ViewFixture() {
+    config.openAfterScan();
+    config.zoneItemChosen(2, 2);  // amplifier 3 in zone 3
+    config.confirm();
+    clock.advance(3000);
+    link.clearRecords();
+  }
+  int status(int p) const { return sent(p, statusRequest()); }
+  int full(int p) const {
+    const char constant[1] = {char(frames::kTelemetryConstant)};
+    return sent(p, command(Command::RequestTelemetry5A, QByteArrayView(constant, 1)));
+  }
+};
+
+TEST(Views, ReducedViewAsksEveryAmplifierForItsStatus) {
+  ViewFixture f;
+  f.rules.selectView(View::Reduced);
+  for (int p = 1; p <= 3; ++p) {
+    EXPECT_EQ(f.status(p), 5) << p;
+    EXPECT_EQ(f.full(p), 0) << p;
+  }
+  EXPECT_EQ(f.core->registry().viewSelector, 1);
+}
+
+TEST(Views, CompleteViewAsksTheShownZoneInFull) {
+  ViewFixture f;
+  f.rules.treeClicked(3, 0);
+  f.link.clearRecords();
+  f.rules.selectView(View::Complete);
+  EXPECT_EQ(f.full(3), 5);
+  EXPECT_EQ(f.status(3), 0);
+  EXPECT_EQ(f.status(1), 5);
+  EXPECT_TRUE(f.core->registry().amp(3).monitor.fullTelemetry);
+  EXPECT_FALSE(f.core->registry().amp(1).monitor.fullTelemetry);
+}
+
+TEST(Views, ATreeClickInTheReportViewKeepsTheReportAndTheCompleteViewThenShowsThatZone) {
+  ViewFixture f;
+  f.rules.selectView(View::Report);
+  f.rules.treeClicked(3, 3);
+  EXPECT_EQ(f.rules.view, View::Report);
+  EXPECT_EQ(f.rules.currentZone, 3);
+  EXPECT_EQ(f.rules.selected(), 3);
+  f.rules.selectView(View::Complete);
+  EXPECT_EQ(f.rules.shownZone(), 3);
+}
+
+TEST(Views, ARegistryResetBringsTheButtonsBackToTheCompleteView) {
+  ViewFixture f;
+  f.rules.selectView(View::Reduced);
+  f.rules.resetView();
+  EXPECT_EQ(f.rules.view, View::Complete);
+  EXPECT_TRUE(f.rules.toolDown(CommandId::CompleteView));
+  EXPECT_FALSE(f.rules.toolDown(CommandId::ReducedView));
+  EXPECT_EQ(f.rules.currentZone, 0);
+}
+
+}  // namespace
+}  // namespace corvane

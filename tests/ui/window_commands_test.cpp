@@ -1,0 +1,165 @@
+// Commands of the main window that open a dialog or another view: "Amps Config" end to end
+// through its form, the report view with its export, and "History..." of a block.
+#include "app/amps_config.h"
+#include "app/window_rules.h"
+#include "link/frames/frames.h"
+#include "support/core_fixture.h"
+#include "ui/blocks/control_names.h"
+#include "ui/dialogs/config_amps_dialog.h"
+#include "ui/window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace corvane::ui {
+namespace {
+
+struct CommandsFixture {
+  CommandsFixture() {
+    window = std::make_unique<MainWindow>(*f.core, rules);
+    window->show();
+    window->finishShowStep();
+    EXPECT_TRUE(f.core->persistence().startUp());  // no password: Manager Mode
+    window->refreshCommands();
+    f.placeAmps({QStringLiteral("10.77.0.11"), QStringLiteral("10.77.0.12")});
+    AmpRegistry& r = f.core->registry();
+    for (int p = 1; p <= 2; ++p) {
+      r.amp(p).id = QStringLiteral("Amp%1").arg(p);
+      r.amp(p).serialField = QStringLiteral("0000123") + QString::number(p) + QStringLiteral("3  0    ");
+      r.amp(p).monitor.connected = true;
+    }
+  }
+  // What the end of a scan does, then "OK" and the three seconds of the apply step.
+  void configureAfterScan(const std::function<void(ConfigAmpsForm&)>& edit = {}) {
+    f.core->scanHooks().openConfigDialog();
+    QApplication::processEvents();
+    ConfigAmpsForm* form = this->form();
+    ASSERT_NE(form, nullptr);
+    if (edit) edit(*form);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button_OK")), Qt::LeftButton);
+    f.clock.advance(3000);
+    QApplication::processEvents();
+  }
+  [[nodiscard]] ConfigAmpsForm* form() const {
+    // A closed form may still wait for its deferred deletion.
+    for (ConfigAmpsForm* f : window->findChildren<ConfigAmpsForm*>(QStringLiteral("Form_Config")))
+      if (f->isVisible()) return f;
+    return nullptr;
+  }
+  template <typename W>
+  W* find(const QString& name) const {
+    return window->findChild<W*>(name);
+  }
+
+  test::CoreFixture f;
+  WindowRules rules{*f.core};
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST(ConfigAmpsForm, TheScanEndsInTheFormAndOkPlacesTheNamedBlocks) {
+  CommandsFixture w;
+  w.configureAfterScan([](ConfigAmpsForm& form) {
+    EXPECT_EQ(form.windowTitle(), "Config Amps");
+    EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("Button_Cancel"))->isVisible());
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("Label_Model_1"))->text(), "KRM 5.1");
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("Label_IP_2"))->text(), "10.77.0.12");
+    auto* id = form.findChild<QLineEdit*>(QStringLiteral("Edit_ID_2"));
+    id->selectAll();
+    QTest::keyClicks(id, QStringLiteral("FOH Left!"));  // nine typed, eight kept
+    QTest::mouseClick(form.findChild<QCheckBox*>(QStringLiteral("Ckeck_Bridge_1")), Qt::LeftButton);
+    EXPECT_FALSE(form.findChild<QLineEdit*>(QStringLiteral("Edit_ID2_1"))->isEnabled());
+    auto* zone = form.findChild<QComboBox*>(QStringLiteral("Edit_Zona_2"));
+    EXPECT_EQ(zone->count(), 19);
+    EXPECT_EQ(zone->itemText(18), "more...");
+    zone->setCurrentIndex(1);
+    emit zone->activated(1);  // what a choice with the mouse emits
+  });
+  EXPECT_EQ(w.form(), nullptr);
+  const AmpRegistry& r = w.f.core->registry();
+  EXPECT_EQ(r.amp(2).id, "FOH Left");
+  EXPECT_EQ(r.amp(2).control.zone, 2);
+  EXPECT_EQ(r.amp(1).id, "Amp1    1");
+  EXPECT_TRUE(w.window->page(View::Complete, 1)->isVisibleTo(w.window.get()));
+  auto* tree = w.find<QTreeWidget>(QStringLiteral("Arbol_Zonas"));
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "FOH Left");
+  EXPECT_EQ(w.f.core->looks().amp(1).model.text, "KRM 5.1");
+}
+
+TEST(ConfigAmpsForm, TheMenuEntryOffersCancelAndEscapeDropsTheEdits) {
+  CommandsFixture w;
+  w.configureAfterScan();
+  w.window->menuAction(CommandId::AmpsConfig)->trigger();
+  QApplication::processEvents();
+  ConfigAmpsForm* form = w.form();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("Button_Cancel"))->isVisible());
+  auto* id = form->findChild<QLineEdit*>(QStringLiteral("Edit_ID_1"));
+  QTest::keyClicks(id, QStringLiteral("X"));
+  QTest::keyClick(form, Qt::Key_Escape);
+  EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("Button_OK"))->isEnabled());
+  w.f.clock.advance(3000);
+  QApplication::processEvents();
+  EXPECT_EQ(w.form(), nullptr);
+  EXPECT_EQ(w.f.core->registry().amp(1).id, "Amp1");
+}
+
+TEST(MainWindowViews, TheReportViewShowsTheReportAndGrowsWithIt) {
+  CommandsFixture w;
+  w.configureAfterScan();
+  EventReport& report = w.f.core->report();
+  QTemporaryDir dir;
+  report.formFileName(dir.path() + QLatin1Char('/'));
+  report.setEnabled(true);
+  report.reportEvent(0, 0, QStringLiteral("Before the view"));
+  w.window->toolAction(CommandId::ReportView)->trigger();
+  QApplication::processEvents();
+  auto* text = w.find<QPlainTextEdit>(QStringLiteral("Memo_Report"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->isVisibleTo(w.window.get()));
+  EXPECT_TRUE(text->toPlainText().contains("Before the view"));
+  EXPECT_TRUE(w.find<QPushButton>(QStringLiteral("Button_Export_CSV"))->isVisibleTo(w.window.get()));
+  EXPECT_TRUE(w.window->toolAction(CommandId::ReportView)->isChecked());
+  report.reportEvent(0, 0, QStringLiteral("While shown"));
+  EXPECT_TRUE(text->toPlainText().endsWith("While shown"));
+  // Back to the complete view: the report page goes, the zone's blocks come back.
+  w.window->menuAction(CommandId::CompleteView)->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(text->isVisibleTo(w.window.get()));
+  EXPECT_TRUE(w.window->page(View::Complete, 1)->isVisibleTo(w.window.get()));
+}
+
+TEST(MainWindowViews, HistoryFromABlocksContextMenu) {
+  CommandsFixture w;
+  w.configureAfterScan();
+  auto* block = w.find<QWidget>(controlName(prefix::Block, 2));
+  ASSERT_NE(block, nullptr);
+  emit block->customContextMenuRequested(QPoint(10, 10));
+  auto* menu = w.find<QMenu>(QStringLiteral("Menu_History"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions().first()->text(), "History...");
+  menu->actions().first()->trigger();
+  menu->close();
+  QApplication::processEvents();
+  auto* history = w.find<QWidget>(QStringLiteral("History_2"));
+  ASSERT_NE(history, nullptr);
+  EXPECT_TRUE(history->isVisible());
+  history->close();
+}
+
+}  // namespace
+}  // namespace corvane::ui
