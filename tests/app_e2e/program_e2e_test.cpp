@@ -9,9 +9,12 @@
 #include "support/fake_prompts.h"
 #include "support/virtual_clock.h"
 #include "ui/corvane_app.h"
+#include "ui/window/main_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -19,8 +22,10 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +200,82 @@ TEST_F(ProgramE2e, ARejectedPasswordEndsTheProgramBeforeAnyAmplifierIsContacted)
                                   "Corvane: Incorrect password, the application will be closed."}));
   EXPECT_EQ(bytes(settingsPath()), settingsBefore);
   EXPECT_TRUE(master(fleet, 1).isEmpty());
+}
+
+// A new installation: "Scan Amps" finds the fleet, "Config Amps" names, zones and bridges it,
+// and the amplifiers hold what was written; the tree shows both zones.
+TEST_F(ProgramE2e, ScanConfigureAndTheFleetHoldsNamesZonesAndTheBridgeFlag) {
+  SimFleet fleet({"--count", "8"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  Operator op(QString{});
+  int terminated = 0;
+  enum class Step { Scan, Configure, Wait, Done } step = Step::Scan;
+  QTimer drive;
+  ProgramStart start;
+  start.executablePath = program();
+  start.terminate = [&] {
+    ++terminated;
+    QCoreApplication::exit(0);
+  };
+  int trees = 0;
+  int members = 0;
+  start.started = [&](AppCore& core) {
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+      ui::MainWindow* window = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
+      if (window == nullptr) return;
+      if (step == Step::Scan) {
+        if (!window->toolAction(CommandId::ScanAmps)->isEnabled()) return;
+        window->toolAction(CommandId::ScanAmps)->trigger();
+        step = Step::Configure;
+      } else if (step == Step::Configure) {
+        QDialog* form = nullptr;
+        for (auto* d : window->findChildren<QDialog*>(QStringLiteral("Form_Config")))
+          if (d->isVisible()) form = d;
+        if (form == nullptr) return;
+        for (int row = 1; row <= 8; ++row) {
+          auto* id = form->findChild<QLineEdit*>(QStringLiteral("Edit_ID_%1").arg(row));
+          if (id == nullptr) return;  // not all rows yet
+          id->setText(QStringLiteral("Stage %1").arg(row));
+          emit id->textEdited(id->text());
+          auto* zone = form->findChild<QComboBox*>(QStringLiteral("Edit_Zona_%1").arg(row));
+          const int item = row <= 4 ? 0 : 1;
+          zone->setCurrentIndex(item);
+          emit zone->activated(item);
+        }
+        form->findChild<QCheckBox*>(QStringLiteral("Ckeck_Bridge_8"))->click();
+        form->findChild<QPushButton*>(QStringLiteral("Button_OK"))->click();
+        step = Step::Wait;
+      } else if (step == Step::Wait) {
+        for (int n = 1; n <= 8; ++n)
+          if (!fleet.amp(n).value(QStringLiteral("id")).toString().startsWith(QStringLiteral("Stage")))
+            return;
+        auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("Arbol_Zonas"));
+        trees = tree->topLevelItemCount();
+        for (int i = 0; i < trees; ++i) members += tree->topLevelItem(i)->childCount();
+        step = Step::Done;
+        window->close();  // the close query is answered "Yes"
+      }
+    });
+    drive.start(100);
+    Q_UNUSED(core);
+  };
+  QTimer::singleShot(90000, [] { QCoreApplication::exit(2); });
+  EXPECT_EQ(runCorvane(start), 0);
+
+  ASSERT_EQ(step, Step::Done) << "stopped before the end; seen: " << op.seen.join(" | ").toStdString();
+  EXPECT_EQ(terminated, 1);
+  EXPECT_EQ(trees, 2);
+  EXPECT_EQ(members, 8);
+  for (int n = 1; n <= 8; ++n) {
+    const QJsonObject a = fleet.amp(n);
+    EXPECT_EQ(a.value(QStringLiteral("zone")).toInt(), n <= 4 ? 1 : 2) << n;
+    const QString id = a.value(QStringLiteral("id")).toString();
+    EXPECT_TRUE(id.startsWith(QStringLiteral("Stage %1").arg(n))) << id.toStdString();
+    // The bridge flag travels as the 9th character of the name.
+    EXPECT_EQ(id.size() >= 9 && id.at(8) == QLatin1Char('1'), n == 8) << id.toStdString();
+  }
 }
 
 }  // namespace

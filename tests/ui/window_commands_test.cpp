@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,60 @@ TEST(MainWindowViews, HistoryFromABlocksContextMenu) {
   ASSERT_NE(history, nullptr);
   EXPECT_TRUE(history->isVisible());
   history->close();
+}
+
+// Each menu entry with a dialog of its own opens that dialog; Escape (or closing) leaves it.
+TEST(MainWindowDialogs, EveryDialogEntryOpensItsDialog) {
+  struct Case {
+    CommandId id;
+    const char* dialog;
+  };
+  const Case cases[] = {
+      {CommandId::StartupOption, "U_Config_Incio_App"},
+      {CommandId::SavePreset, "U_Salvar_Presets"},
+      {CommandId::ManagerPasswordConfig, "U_Config_Password"},
+      {CommandId::UserPasswordConfig, "U_Config_Password"},
+      {CommandId::ReportConfig, "UConfig_Report"},
+  };
+  CommandsFixture w;
+  w.configureAfterScan();
+  for (const Case& c : cases) {
+    QString seen;
+    // A modal dialog runs its own loop: look at it from inside, then leave it.
+    QTimer::singleShot(0, [&seen] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(top);
+        if (d == nullptr || !d->isVisible()) continue;
+        seen = d->objectName();
+        d->reject();
+      }
+    });
+    QAction* entry = w.window->menuAction(c.id);
+    ASSERT_NE(entry, nullptr) << c.dialog;
+    EXPECT_TRUE(entry->isEnabled()) << c.dialog;
+    entry->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(seen, QString::fromLatin1(c.dialog));
+  }
+}
+
+// Locked Mode: "Control &Lock " shows pressed, the configuration is out of reach and the
+// blocks' controls are disabled in the looks the widgets draw.
+TEST(MainWindowDialogs, LockedModeDisablesTheControlsAndShowsTheLockPressed) {
+  CommandsFixture w;
+  w.configureAfterScan();
+  w.window->toolAction(CommandId::ControlLock)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(w.f.core->mode, OperatingMode::Locked);
+  EXPECT_TRUE(w.window->toolAction(CommandId::ControlLock)->isChecked());
+  EXPECT_FALSE(w.window->toolAction(CommandId::AmpsConfig)->isEnabled());
+  EXPECT_FALSE(w.window->menuAction(CommandId::AmpsConfig)->isEnabled());
+  const AmpBlockLook& b = w.f.core->looks().amp(1);
+  EXPECT_FALSE(b.power.enabled);
+  EXPECT_FALSE(b.a.fader.enabled);
+  EXPECT_FALSE(b.a.mute.enabled);
+  EXPECT_FALSE(w.f.core->looks().zone(1).on.enabled);
+  EXPECT_FALSE(w.f.core->looks().master().mute.enabled);
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 // that overlap; the exit status is 1 when any was found. Run with QT_QPA_PLATFORM=offscreen
 // (and QT_SCALE_FACTOR=2 for high-density screens): scripts/render-dialogs.sh does both.
 #include "access/access_control.h"
+#include "app/amps_config.h"
+#include "app/app_core.h"
+#include "app/window_rules.h"
 #include "control/zone_control.h"
+#include "link/net/virtual_clock.h"
 #include "link/subnet_warning.h"
 #include "report/event_report.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/config_amps_dialog.h"
 #include "ui/dialogs/delete_amp_dialog.h"
 #include "ui/dialogs/group_names_dialog.h"
 #include "ui/dialogs/new_zone_dialog.h"
@@ -78,6 +83,47 @@ int checkLayout(const QString& name, QWidget* dialog) {
   }
   return faults;
 }
+
+// Sends nothing: the configuration dialog below needs a core, not a network.
+class SilentLink final : public corvane::UdpLink {
+ public:
+  corvane::SendStatus send(quint16, const QString&, quint16, const QList<QByteArray>&) override {
+    return corvane::SendStatus::Ok;
+  }
+  bool open(corvane::Endpoint, quint16) override { return true; }
+  void close(corvane::Endpoint) override {}
+  [[nodiscard]] bool isOpen(corvane::Endpoint) const override { return false; }
+};
+
+// "Config Amps" over a core holding twelve amplifiers as a scan leaves them.
+struct ConfigScene {
+  ConfigScene() {
+    using namespace corvane;
+    AmpRegistry& r = core.registry();
+    const char* models[] = {"3  0    ", "42 0    ", "51 0    ", "8  0    "};
+    for (int p = 1; p <= 12; ++p) {
+      const QString address = QStringLiteral("192.168.10.%1").arg(100 + p);
+      r.appendScanAddress(address);
+      AmpRecord& a = r.amp(++r.ampCount);
+      a.ipAddress = address;
+      a.serialField = QStringLiteral("%1").arg(20240000 + p * 37, 8, 10, QLatin1Char('0')) +
+                      QString::fromLatin1(models[p % 4]);
+      a.id = p == 3 ? QStringLiteral("SUB L   1") : QStringLiteral("FOH %1").arg(p);
+      a.id1 = QStringLiteral("Left %1").arg(p);
+      a.id2 = QStringLiteral("Right %1").arg(p);
+      a.control.zone = (p - 1) / 4 + 1;
+      r.displayOrder.at(std::size_t(p)) = p;
+    }
+    r.displayCount = r.ampCount;
+    config.openAfterScan();
+  }
+  SilentLink link;
+  corvane::VirtualClock clock;
+  corvane::MessagePrompts prompts;
+  corvane::AppCore core{link, clock, prompts, corvane::CoreOptions{QStringLiteral("/tmp/Corvane"), {}, {}}};
+  corvane::WindowRules rules{core};
+  corvane::AmpsConfig config{core, rules};
+};
 
 int render(const QString& folder, const QString& name, QWidget* dialog) {
   dialog->show();
@@ -188,6 +234,9 @@ int main(int argc, char** argv) {
     return std::make_unique<PasswordChangeForm>(passwordChangeTexts(PasswordKind::User), nullptr, nullptr);
   });
   add(QStringLiteral("updating"), [] { return std::make_unique<UpdatingForm>(); });
+  ConfigScene configScene;
+  add(QStringLiteral("config_amps"),
+      [&configScene] { return std::make_unique<ConfigAmpsForm>(configScene.config); });
   add(QStringLiteral("about"),
       [] { return std::make_unique<AboutForm>(QStringLiteral("Corvane"), QStringLiteral("0.1.0.0")); });
 
