@@ -15,13 +15,14 @@ set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR "Corvane")
 set(CPACK_PACKAGE_CONTACT "Corvane maintainers <corvane@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Monitor and control networked two-channel power amplifiers")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Corvane finds, monitors and controls a fleet of networked power amplifiers over UDP; "
-    "Corvane_Config assigns their IP addresses.")
+set(CPACK_PACKAGE_DESCRIPTION "Corvane finds, monitors and controls a fleet of networked power \
+amplifiers over UDP; Corvane_Config assigns their IP addresses.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-# The Qt libraries the programs link, found by dpkg-shlibdeps.
+# The Qt libraries the programs link, found by dpkg-shlibdeps; the window system plugins
+# (X11, Wayland) are a package of their own.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -75,7 +75,8 @@ grep -q 'Exit Corvane' "$report" || fail "no exit banner in $report"
 for f in /usr/bin/corvane.ini /usr/bin/corvane.ini.lock /usr/bin/Reports /usr/bin/Scenes /usr/bin/Presets; do
   [[ ! -e "$f" ]] || fail "$f was written beside the program"
 done
-echo "deb-test.sh: the installed Corvane wrote $report"
+echo "deb-test.sh: the installed Corvane wrote $report:"
+sed 's/^/  /' "$report"
 
 apt-get remove -y -qq corvane >/dev/null
 installed=0
