@@ -24,8 +24,7 @@ QString settingsFileName(const QString& executablePath) {
 }
 
 QString manualPath(const QString& programFolder) {
-  const QString beside =
-      programFolder + window_text::ManualFolder + QLatin1Char('/') + window_text::ManualFile;
+  QString beside = programFolder + window_text::ManualFolder + QLatin1Char('/') + window_text::ManualFile;
   if (QFile::exists(beside)) return beside;
   // The install places the manual relative to the program (set by the build), so a package
   // built for another prefix still finds it.

@@ -87,7 +87,7 @@ void EventReport::reportNote(const QString& text) {
 }
 
 QString EventReport::writeEvent(const QString& event) {
-  const QString line =
+  QString line =
       QLatin1Char('[') + clock_().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("]: ") + event;
   const bool written = appendLine(event.isEmpty() ? QString() : line);
   if (!written) setFailing(true);
