@@ -31,6 +31,13 @@ phase_done "build (release)"
 test_suite build/release
 phase_done "tests (release)"
 
+# The Debian package: built, installed with apt-get, started from /usr/bin as an unprivileged
+# user, removed (about half a minute; apt-get needs root, as CI runs).
+if [[ $(id -u) -eq 0 ]]; then
+  bash scripts/deb-test.sh build/release
+  phase_done "package"
+fi
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

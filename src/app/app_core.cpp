@@ -5,12 +5,14 @@
 
 namespace corvane {
 
-AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options)
+AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options, DataFolder files)
     : udp_(udp),
       timers_(withCorvaneTimers(timers)),
       prompts_(prompts),
       options_(std::move(options)),
       programFolder_(corvane::programFolder(options_.executablePath)),
+      files_(files.path.isEmpty() ? DataFolder{programFolder_, DataFolderKind::Program, {}}
+                                  : std::move(files)),
       settingsFileName_(corvane::settingsFileName(options_.executablePath)),
       report_(reg_, timers_, prompts_),
       link_(reg_, udp_, prompts_),
@@ -48,11 +50,16 @@ void AppCore::wireControl() {
 }
 
 void AppCore::initialise() {
-  report_.formFileName(programFolder_);
+  report_.formFileName(files_.path);
   reg_.initialiseRegistry(options_.localAddress);
   reg_.localNetmask = options_.localNetmask;
+  // Said before anything fails to be written, so that the cause comes first.
+  if (files_.kind == DataFolderKind::Unwritable)
+    prompts_.showMessage(data_folder_text::NoneWritable.arg(programFolder_, files_.perUserPath));
   persistence_.readSettings();
-  report_.reportEvent(0, 0, QStringLiteral("***** Start Corvane *****"));
+  report_.reportEvent(0, 0, report_text::StartBanner);
+  if (files_.kind == DataFolderKind::PerUser)
+    report_.reportNote(data_folder_text::PerUserNote.arg(files_.path));
 }
 
 void AppCore::onAccessGranted(OperatingMode m) {

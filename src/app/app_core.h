@@ -2,7 +2,9 @@
 // subsystem, and runs the start-up and close sequences that are not the window's.
 #pragma once
 
+#include "app/persistence.h"
 #include "control/control.h"
+#include "core/data_folder.h"
 #include "core/looks.h"
 #include "core/operating_mode.h"
 #include "core/prompts.h"
@@ -19,7 +21,6 @@
 #include "link/scan_hooks.h"
 #include "monitor/monitor.h"
 #include "report/event_report.h"
-#include "app/persistence.h"
 
 #include <QString>
 
@@ -35,7 +36,9 @@ struct CoreOptions {
 
 class AppCore : public ReplySink {
  public:
-  AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options);
+  // `files`: where settings, scenes, presets and reports go; none given means the program
+  // folder.
+  AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options, DataFolder files = {});
   ~AppCore() override;
   AppCore(const AppCore&) = delete;
   AppCore& operator=(const AppCore&) = delete;
@@ -72,6 +75,8 @@ class AppCore : public ReplySink {
   // Measurements and markers of every amplifier for the history window.
   MeasurementHistory& history() { return history_; }
   [[nodiscard]] const QString& programFolder() const { return programFolder_; }
+  // The folder of the settings file, "Scenes", "Presets" and "Reports".
+  [[nodiscard]] const QString& dataFolder() const { return files_.path; }
   [[nodiscard]] const QString& settingsFileName() const { return settingsFileName_; }
   OperatingMode mode = OperatingMode::None;
 
@@ -94,6 +99,7 @@ class AppCore : public ReplySink {
   Prompts& prompts_;
   CoreOptions options_;
   QString programFolder_;
+  DataFolder files_;
   QString settingsFileName_;
   AmpRegistry reg_;
   MeasurementHistory history_{reg_, timers_};

@@ -197,12 +197,12 @@ Persistence::Persistence(AppCore& core)
       settingsFile_(store_, access_, settings_, scenes_.aliases()),
       host_(core) {
   scenes_.setHost(&host_);
-  scenes_.setProgramFolder(core.programFolder());
+  scenes_.setProgramFolder(core.dataFolder());
   scenes_.setReleaseLoose([this] { core_.reception().releaseLooseAmplifiers(); });
   scenes_.setModeText([this] { return AccessControl::modeText(core_.mode); });
   scenes_.installTimers();
 
-  settingsFile_.setLocation(core.programFolder(), core.settingsFileName());
+  settingsFile_.setLocation(core.dataFolder(), core.settingsFileName());
   settingsFile_.afterWrite = [this] { scenes_.saveSlot(0); };
 
   AccessControl::Hooks h;

@@ -1,7 +1,10 @@
 // Values fixed at start-up: program folder and settings file name.
 #include "app/startup.h"
 
+#include "app/window_rules.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace corvane {
@@ -18,6 +21,15 @@ QString settingsFileName(const QString& executablePath) {
   // A leading dot names a hidden file, not an extension.
   if (dot > 0) return name.left(dot) + QStringLiteral(".ini");
   return name + QStringLiteral(".ini");
+}
+
+QString manualPath(const QString& programFolder) {
+  QString beside = programFolder + window_text::ManualFolder + QLatin1Char('/') + window_text::ManualFile;
+  if (QFile::exists(beside)) return beside;
+  // The install places the manual relative to the program (set by the build), so a package
+  // built for another prefix still finds it.
+  const QString installed = QDir::cleanPath(programFolder + QStringLiteral(CORVANE_INSTALLED_MANUAL));
+  return QFile::exists(installed) ? installed : beside;
 }
 
 }  // namespace corvane

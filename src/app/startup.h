@@ -23,5 +23,9 @@ QString programFolder(const QString& executablePath);
 // Lower-case file name with its extension replaced by "ini", or ".ini" appended when the
 // name has none: "Corvane" gives "corvane.ini", "Amps.exe" gives "amps.ini".
 QString settingsFileName(const QString& executablePath);
+// The manual that "&Help (PDF)" opens: "Docs/Corvane_Manual.pdf" beside the program (a build
+// or a portable copy), else the installed one in the shared data folder; the first when
+// neither exists, so that the message names where it was looked for.
+QString manualPath(const QString& programFolder);
 
 }  // namespace corvane

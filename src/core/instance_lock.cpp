@@ -1,10 +1,10 @@
-// The lock that keeps a second Corvane from starting in the same program folder.
+// The lock that keeps a second Corvane from starting on the same settings file.
 #include "core/instance_lock.h"
 
 namespace corvane {
 
-InstanceLock::InstanceLock(const QString& programFolder, const QString& settingsFileName)
-    : path_(programFolder + settingsFileName + QStringLiteral(".lock")), lock_(path_) {
+InstanceLock::InstanceLock(const QString& folder, const QString& settingsFileName)
+    : path_(folder + settingsFileName + QStringLiteral(".lock")), lock_(path_) {
   // Stale only when its process is gone: a running instance may be days old.
   lock_.setStaleLockTime(0);
 }

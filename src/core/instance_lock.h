@@ -1,5 +1,6 @@
-// One Corvane per program folder: a second start is refused before it sends anything, since
-// both would claim the same amplifiers and share the same reply port.
+// One Corvane per data folder (the folder of its settings file): a second start is refused
+// before it sends anything, since both would claim the same amplifiers and share the same
+// reply port.
 #pragma once
 
 #include <QLockFile>
@@ -9,8 +10,8 @@ namespace corvane {
 
 class InstanceLock {
  public:
-  // The lock is the file "<settings file name>.lock" in the program folder.
-  InstanceLock(const QString& programFolder, const QString& settingsFileName);
+  // The lock is the file "<settings file name>.lock" beside the settings file.
+  InstanceLock(const QString& folder, const QString& settingsFileName);
 
   // True when this is the only instance, and also when the folder does not let us hold a
   // lock at all (read-only installation): the check then cannot be made and must not keep

@@ -73,17 +73,27 @@ QString EventReport::eventText(int position, int channel, const QString& text) c
 
 void EventReport::reportEvent(int position, int channel, const QString& text) {
   if (!enabled_) return;
-  const QString event = withoutControls(eventText(position, channel, text).left(kMaxEventText));
-  const QString line =
-      QLatin1Char('[') + clock_().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("]: ") + event;
-  const bool written = appendLine(event.isEmpty() ? QString() : line);
-  if (!written) setFailing(true);
-  if (!written || event.isEmpty()) return;
-  setFailing(false);
+  const QString line = writeEvent(withoutControls(eventText(position, channel, text).left(kMaxEventText)));
+  if (line.isEmpty()) return;
   if (reg_.viewSelector == 2 && text != report_text::StartBanner && !closing_) {
     view_.append(line);
     if (viewListener_) viewListener_();
   }
+}
+
+void EventReport::reportNote(const QString& text) {
+  // Not cut to the event length: a folder path must stay whole to be of use.
+  if (enabled_) writeEvent(withoutControls(text));
+}
+
+QString EventReport::writeEvent(const QString& event) {
+  QString line =
+      QLatin1Char('[') + clock_().time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("]: ") + event;
+  const bool written = appendLine(event.isEmpty() ? QString() : line);
+  if (!written) setFailing(true);
+  if (!written || event.isEmpty()) return {};
+  setFailing(false);
+  return line;
 }
 
 bool EventReport::appendLine(const QString& line) {

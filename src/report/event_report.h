@@ -119,6 +119,9 @@ class EventReport {
 
   // channel 0 is the amplifier, 1 channel A, 2 channel B; position 0 for program events.
   void reportEvent(int position, int channel, const QString& text);
+  // A program note written as it is, like the banners, and kept out of the report view: the
+  // line after the start banner that names the per-user folder.
+  void reportNote(const QString& text);
 
   // The report flag as the settings file holds it; switching it here writes nothing.
   [[nodiscard]] bool enabled() const { return enabled_; }
@@ -161,6 +164,9 @@ class EventReport {
   void applyClipTimer();
   // Appends one line; false when the file could not be opened or written.
   bool appendLine(const QString& line);
+  // Stamps and writes an event text (empty: dropped, the file is still opened); the line
+  // written, or an empty text when nothing was.
+  QString writeEvent(const QString& event);
   void setFailing(bool failing);
 
   AmpRegistry& reg_;

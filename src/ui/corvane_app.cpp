@@ -4,6 +4,7 @@
 #include "app/app_core.h"
 #include "app/startup.h"
 #include "app/window_rules.h"
+#include "core/data_folder.h"
 #include "core/instance_lock.h"
 #include "link/net/local_network.h"
 #include "link/net/qt_timer_service.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,8 +73,11 @@ class StopSignals {
 int runCorvane(const ProgramStart& start) {
   QApplication::setApplicationName(startup_text::ApplicationTitle);
 
+  // Beside the program when that folder can be written, else in the per-user folder.
+  const DataFolder files = chooseDataFolder(
+      programFolder(start.executablePath), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
   // A second instance would claim the same amplifiers: refused before anything is sent.
-  InstanceLock instance(programFolder(start.executablePath), settingsFileName(start.executablePath));
+  InstanceLock instance(files.path, settingsFileName(start.executablePath));
   if (!instance.acquire()) {
     MessagePrompts().showMessage(instance.refusal());
     return 1;
@@ -86,7 +91,7 @@ int runCorvane(const ProgramStart& start) {
   QtUdpLink udp;
   QtTimerService timers;
   MessagePrompts prompts;
-  AppCore core(udp, timers, prompts, {start.executablePath, net.address, net.netmask});
+  AppCore core(udp, timers, prompts, {start.executablePath, net.address, net.netmask}, files);
   // Set before access control, which may close the program at once.
   core.setTerminate(start.terminate);
   core.registry().ownAddresses = net.addresses;

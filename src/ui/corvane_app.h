@@ -11,7 +11,8 @@ namespace corvane {
 class AppCore;
 
 struct ProgramStart {
-  QString executablePath;           // its folder is the program folder, its name the settings'
+  // Its folder is the program folder (and keeps the files when writable), its name the settings'.
+  QString executablePath;
   std::function<void()> terminate;  // ends the process at once, after the close sequence
   // Called once the window is shown and access was granted (in-process drivers observe the
   // core through it); the program leaves it empty.

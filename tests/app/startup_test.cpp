@@ -25,6 +25,36 @@ TEST(Startup, SettingsFileName) {
   EXPECT_EQ(programFolder("/opt/corvane/Corvane"), "/opt/corvane/");
 }
 
+// "&Help (PDF)": the manual beside the program wins (a build, a portable copy), then the
+// installed one in the shared data folder; with neither, the message names the first.
+TEST(Startup, ManualPath) {
+  struct Case {
+    const char* name;
+    bool beside;
+    bool installed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"beside the program", true, true, "bin/Docs/Corvane_Manual.pdf"},
+      {"installed only", false, true, "share/corvane/Docs/Corvane_Manual.pdf"},
+      {"nowhere", false, false, "bin/Docs/Corvane_Manual.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir prefix;
+    const QString root = prefix.path() + "/";
+    ASSERT_TRUE(QDir().mkpath(root + "bin"));
+    for (const auto& [wanted, folder] :
+         {std::pair{c.beside, "bin/Docs"}, std::pair{c.installed, "share/corvane/Docs"}}) {
+      if (!wanted) continue;
+      ASSERT_TRUE(QDir().mkpath(root + folder));
+      QFile pdf(root + folder + "/Corvane_Manual.pdf");
+      ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(manualPath(programFolder(root + "bin/Corvane")), root + c.expected);
+  }
+}
+
 TEST(Startup, LocalNetworkSelection) {
   const QList<AdapterInfo> adapters{
       {"lo", {"127.0.0.1"}, {"255.0.0.0"}, true},

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,11 +22,12 @@ using test::configureFleet;
 
 class CorePersistence : public ::testing::Test {
  protected:
-  void start(const QString& program = QStringLiteral("Corvane.exe")) {
+  void start(const QString& program = QStringLiteral("Corvane.exe"), const DataFolder& files = {}) {
     folder = dir.path() + "/";
     link.clock = [this] { return clock.nowMs(); };
     core = std::make_unique<AppCore>(
-        link, clock, prompts, CoreOptions{folder + program, QStringLiteral("10.77.0.1"), "255.255.0.0"});
+        link, clock, prompts, CoreOptions{folder + program, QStringLiteral("10.77.0.1"), "255.255.0.0"},
+        files);
     core->setTerminate([this] { ++terminated; });
     core->initialise();
   }
@@ -50,6 +52,45 @@ TEST_F(CorePersistence, SettingsFileFollowsTheProgramName) {
   EXPECT_FALSE(QFile::exists(folder + "corvane.ini"));
   EXPECT_EQ(loadProfile(persist().fileStore(), folder + "amps.ini").readInt("Iniciar Aplicacion", "Valor", 0),
             4);
+}
+
+// An installed program whose folder cannot be written keeps everything in the per-user folder
+// and says so once, on the line after the start banner.
+TEST_F(CorePersistence, APerUserFolderHoldsEveryFileAndIsNamedAfterTheStartBanner) {
+  QTemporaryDir home;
+  const QString perUser = home.path() + "/share/Corvane/";
+  ASSERT_TRUE(QDir().mkpath(perUser));
+  ASSERT_TRUE(test::writeBytes(perUser + "corvane.ini", "[Report Activado]\r\nValor=1\r\n"));
+  start("Corvane", {perUser, DataFolderKind::PerUser, perUser});
+  EXPECT_EQ(core->dataFolder(), perUser);
+  EXPECT_EQ(persist().settingsFile().path(), perUser + "corvane.ini");
+  EXPECT_TRUE(core->report().filePath().startsWith(perUser + "Reports/"));
+  EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('|').toStdString();
+
+  QFile report(core->report().filePath());
+  ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(report.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+  const QRegularExpression stamp(R"(^\[\d\d:\d\d:\d\d\]: )");
+  EXPECT_EQ(QString(lines[0]).remove(stamp), "***** Start Corvane *****");
+  EXPECT_EQ(QString(lines[1]).remove(stamp), "***** Files in the per-user folder " + perUser + " *****");
+
+  persist().saveAtExit();
+  EXPECT_TRUE(QFile::exists(perUser + "corvane.ini"));
+  // Nothing lands beside the program.
+  EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+TEST_F(CorePersistence, NoWritableFolderIsToldBeforeTheFirstFailure) {
+  QTemporaryDir home;
+  const QString perUser = home.path() + "/nowhere/";
+  const QString program = dir.path() + "/";
+  start("Corvane", {program, DataFolderKind::Unwritable, perUser});
+  ASSERT_FALSE(prompts.messages.isEmpty());
+  EXPECT_EQ(
+      prompts.messages.front(),
+      "Neither the program folder " + program + " nor the per-user folder " + perUser +
+          " can be written: the settings, scenes, quick presets and the event report will not be saved.");
 }
 
 TEST_F(CorePersistence, ProtectionWithoutPasswordsAcceptsAnEmptyEntry) {

@@ -3,6 +3,7 @@
 
 #include "app/amps_config.h"
 #include "app/app_core.h"
+#include "app/startup.h"
 #include "ui/blocks/complete_block.h"
 #include "ui/blocks/look_binder.h"
 #include "ui/blocks/reduced_block.h"
@@ -779,8 +780,7 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::openManual() {
-  const QString path =
-      core_.programFolder() + window_text::ManualFolder + QLatin1Char('/') + window_text::ManualFile;
+  const QString path = manualPath(core_.programFolder());
   if (!QFile::exists(path)) {
     core_.prompts().showMessage(window_text::ManualMissing.arg(path));
     return;

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it with apt-get, starts the installed Corvane offscreen
+# as an unprivileged user inside a private network, checks that it keeps its files in the
+# per-user folder (the program's folder /usr/bin is not writable for that user), then removes
+# the package and checks that everything it installed is gone. Needs root (as CI runs).
+# Usage: scripts/deb-test.sh [build-dir]   (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+if [[ $(id -u) -ne 0 ]]; then
+  echo "deb-test.sh: needs root (apt-get install and remove)" >&2
+  exit 2
+fi
+fail() {
+  echo "deb-test.sh: $*" >&2
+  exit 1
+}
+
+cmake --build "$build" -j2 --target Corvane Corvane_Config manual
+rm -rf "$build/package"
+cpack --config "$build/CPackConfig.cmake" -B "$build/package" >/dev/null
+deb=$(ls "$build"/package/corvane_*.deb)
+echo "deb-test.sh: built $deb"
+contents=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/Corvane ./usr/bin/Corvane_Config ./usr/share/corvane/Docs/Corvane_Manual.pdf \
+  ./usr/share/applications/corvane.desktop ./usr/share/applications/corvane-config.desktop \
+  ./usr/share/icons/hicolor/scalable/apps/corvane.svg; do
+  grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
+done
+
+work=$(mktemp -d)
+installed=0
+cleanup() {
+  if ((installed)); then DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq corvane >/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
+installed=1
+files=$(dpkg -L corvane | while read -r f; do if [[ -f "$f" ]]; then echo "$f"; fi; done)
+[[ -x /usr/bin/Corvane ]] || fail "/usr/bin/Corvane was not installed"
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate /usr/share/applications/corvane*.desktop; fi
+
+# An unprivileged user (nobody) with a home of its own; the report is switched on by its
+# settings file, which Corvane can only have read from the per-user folder.
+home=$work/home
+data=$home/.local/share/Corvane
+mkdir -p "$data"
+printf '[Report Activado]\r\nValor=1\r\n' >"$data/corvane.ini"
+cp "$root/scripts/isolated-net.sh" "$work/isolated-net.sh"
+chmod 755 "$work" "$work/isolated-net.sh"
+chown -R 65534:65534 "$home"
+run_as_nobody() {
+  setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env -i PATH=/usr/sbin:/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen "$@"
+}
+# Started from its installed path; after a few seconds a stop from outside closes it as a
+# logout would. Its lock file shows where it keeps its files while it runs.
+run_as_nobody "$work/isolated-net.sh" -- bash -c '
+  /usr/bin/Corvane & pid=$!
+  sleep 4
+  [[ -e "$HOME/.local/share/Corvane/corvane.ini.lock" ]] && echo lock-in-per-user-folder
+  kill -TERM $pid
+  wait $pid' >"$work/run.log" 2>&1 || fail "Corvane did not run: $(cat "$work/run.log")"
+grep -q lock-in-per-user-folder "$work/run.log" || fail "no lock file in $data while Corvane ran"
+
+report=$(ls "$data"/Reports/*__log.txt 2>/dev/null | head -1)
+[[ -n "$report" ]] || fail "no report in $data/Reports"
+mapfile -t lines < <(tr -d '\r' <"$report")
+[[ "${lines[0]:-}" =~ ^\[[0-9:]{8}\]:\ \*\*\*\*\*\ Start\ Corvane\ \*\*\*\*\*$ ]] || fail "first line: ${lines[0]:-}"
+[[ "${lines[1]:-}" == *"]: ***** Files in the per-user folder $data/ *****" ]] || fail "second line: ${lines[1]:-}"
+grep -q 'Exit Corvane' "$report" || fail "no exit banner in $report"
+for f in /usr/bin/corvane.ini /usr/bin/corvane.ini.lock /usr/bin/Reports /usr/bin/Scenes /usr/bin/Presets; do
+  [[ ! -e "$f" ]] || fail "$f was written beside the program"
+done
+echo "deb-test.sh: the installed Corvane wrote $report:"
+sed 's/^/  /' "$report"
+
+apt-get remove -y -qq corvane >/dev/null
+installed=0
+left=$(while read -r f; do if [[ -e "$f" ]]; then echo "$f"; fi; done <<<"$files")
+[[ -z "$left" ]] || fail "left after apt-get remove: $left"
+echo "deb-test.sh: installed, started and removed $(wc -l <<<"$files") files"
