@@ -9,6 +9,7 @@ packages=(
   xvfb xauth iproute2 util-linux python3
   ccache clang libclang-rt-14-dev x11-apps imagemagick
   tshark
+  liblo-dev liblo-tools
 )
 
 missing=()

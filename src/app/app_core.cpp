@@ -26,9 +26,11 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
   wireScan();
   scanHooks_.requestTelemetry = [this](int p) { monitor_.sendTelemetryRequest(p); };
   udp_.setReceiver([this](Endpoint e, const Datagram& d) { reception_.onDatagram(e, d); });
+  osc_ = std::make_unique<OscServer>(*this);
 }
 
 AppCore::~AppCore() {
+  osc_.reset();
   udp_.setReceiver({});
   timers_.stopAll();
 }
@@ -53,6 +55,8 @@ void AppCore::initialise() {
   reg_.localNetmask = options_.localNetmask;
   persistence_.readSettings();
   report_.reportEvent(0, 0, QStringLiteral("***** Start Corvane *****"));
+  if (const QString failure = osc_->start(persistence_.settings().osc); !failure.isEmpty())
+    prompts_.showMessage(failure);
 }
 
 void AppCore::onAccessGranted(OperatingMode m) {
@@ -73,6 +77,7 @@ void AppCore::closeApplication() {
       for (int i = 0; i < 5; ++i) link_.sendCommand(p, frames::Command::Disconnect);
     }
   }
+  osc_->stop();
   link_.closeAll();
   report_.setClosing(true);
   report_.reportEvent(0, 0, report_text::ExitBanner);

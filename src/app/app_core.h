@@ -2,6 +2,8 @@
 // subsystem, and runs the start-up and close sequences that are not the window's.
 #pragma once
 
+#include "app/osc_server.h"
+#include "app/persistence.h"
 #include "control/control.h"
 #include "core/looks.h"
 #include "core/operating_mode.h"
@@ -19,11 +21,11 @@
 #include "link/scan_hooks.h"
 #include "monitor/monitor.h"
 #include "report/event_report.h"
-#include "app/persistence.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
@@ -71,6 +73,8 @@ class AppCore : public ReplySink {
   Persistence& persistence() { return persistence_; }
   // Measurements and markers of every amplifier for the history window.
   MeasurementHistory& history() { return history_; }
+  // Remote control over OSC, listening once the settings switch it on.
+  OscServer& osc() { return *osc_; }
   [[nodiscard]] const QString& programFolder() const { return programFolder_; }
   [[nodiscard]] const QString& settingsFileName() const { return settingsFileName_; }
   OperatingMode mode = OperatingMode::None;
@@ -109,6 +113,7 @@ class AppCore : public ReplySink {
   Reconnection reconnection_;
   Control control_;
   Persistence persistence_{*this};  // after every subsystem it wires together
+  std::unique_ptr<OscServer> osc_;  // acts through all of them
   std::function<void()> terminate_;
 };
 

@@ -41,6 +41,7 @@ enum TimerId : int {
   Timer_Eventos,
   ScanningDialog,  // the scanning dialog's own timer
   Timer_Umb_Z,     // the threshold panels' learning timers, one schedule for all positions
+  Timer_OSC,       // remote subscribers: change pushes and expiry, while any subscribes
   Count
 };
 }  // namespace timer_ids
@@ -85,6 +86,7 @@ inline constexpr std::array<TimerDef, kTimerCount> kTimerTable{{
     {TimerId::Timer_Eventos, "Timer_Eventos", 2500},
     {TimerId::ScanningDialog, "ScanningDialog", 1500},
     {TimerId::Timer_Umb_Z, "Timer_Umb_Z", 1000},
+    {TimerId::Timer_OSC, "Timer_OSC", 100},
 }};
 
 constexpr const TimerDef& timerDef(TimerId id) { return kTimerTable.at(std::size_t(id)); }

@@ -80,6 +80,7 @@ void EventReport::reportEvent(int position, int channel, const QString& text) {
   if (!written) setFailing(true);
   if (!written || event.isEmpty()) return;
   setFailing(false);
+  if (lineListener_) lineListener_(line);
   if (reg_.viewSelector == 2 && text != report_text::StartBanner && !closing_) {
     view_.append(line);
     if (viewListener_) viewListener_();
