@@ -333,7 +333,10 @@ TEST_F(ControlE2E, OscSendSwitchesAZoneOnAndSetsAnAttenuationThatHolds) {
   // From the workstation's own network address: not on the list, so it changes nothing.
   ASSERT_EQ(oscsend(SimFleet::workstationAddress(), {"/corvane/zone/1/off"}), 0);
   ASSERT_EQ(oscsend(SimFleet::workstationAddress(), {"/corvane/amp/2/b/mute", "i", "1"}), 0);
+  // It may still read: its subscription to the same dump proves its messages arrive.
+  ASSERT_EQ(oscsend(SimFleet::workstationAddress(), {"/corvane/subscribe", "i", "9100"}), 0);
   QTest::qWait(1500);
+  EXPECT_EQ(core->osc().subscriberCount(), 2);
   EXPECT_TRUE(allHold(fleet, 3, [](int, const QJsonObject& a) {
     return a.value("power").toBool() && !a.value("muteB").toBool();
   }));
