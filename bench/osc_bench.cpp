@@ -28,22 +28,25 @@ void place(AppCore& core, int count) {
   core.control().zones().rebuildMembership();
 }
 
-OscSettings loopbackServer() {
+// 100 amplifiers in zone 1 and the server on a free loopback port; the address that reaches
+// it, or null when it could not listen.
+lo_address startServer(test::CoreFixture& f, benchmark::State& state) {
+  place(*f.core, 100);
   OscSettings s;
   s.enabled = true;
   s.port = 0;
-  return s;
+  if (!f.core->osc().start(s).isEmpty()) {
+    state.SkipWithError("no loopback");
+    return nullptr;
+  }
+  return lo_address_new("127.0.0.1", QByteArray::number(f.core->osc().port()).constData());
 }
 
 void BM_OscMessageToDatagram(benchmark::State& state) {
   test::CoreFixture f;
-  place(*f.core, 100);
+  lo_address to = startServer(f, state);
+  if (to == nullptr) return;
   OscServer& osc = f.core->osc();
-  if (!osc.start(loopbackServer()).isEmpty()) {
-    state.SkipWithError("no loopback");
-    return;
-  }
-  lo_address to = lo_address_new("127.0.0.1", QByteArray::number(osc.port()).constData());
   int step = 0;
   for (auto _ : state) {
     lo_send(to, "/corvane/amp/50/a/att", "f", float(step++ % 36));
@@ -62,15 +65,11 @@ BENCHMARK(BM_OscMessageToDatagram);
 
 void BM_SubscriberTick100Amps(benchmark::State& state) {
   test::CoreFixture f;
-  place(*f.core, 100);
+  lo_address to = startServer(f, state);
+  if (to == nullptr) return;
   OscServer& osc = f.core->osc();
-  if (!osc.start(loopbackServer()).isEmpty()) {
-    state.SkipWithError("no loopback");
-    return;
-  }
   // The subscriber: a socket that nobody reads; the kernel drops what overflows.
   lo_server sink = lo_server_new_with_proto(nullptr, LO_UDP, nullptr);
-  lo_address to = lo_address_new("127.0.0.1", QByteArray::number(osc.port()).constData());
   lo_send_from(to, sink, LO_TT_IMMEDIATE, "/corvane/subscribe", "i", lo_server_get_port(sink));
   osc.receivePending();
   int level = 0;
