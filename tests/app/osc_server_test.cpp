@@ -472,6 +472,15 @@ TEST_F(OscTest, ListensOnlyOnTheConfiguredAddress) {
   EXPECT_EQ(elsewhere.received(), QStringList{});
   EXPECT_EQ(exchange("/corvane/state").size(), 4);
 
+  // A port in use (the peer's): the failure is told, nothing listens.
+  OscSettings taken = settings;
+  const int busy = peer.port();
+  taken.port = busy;
+  EXPECT_EQ(osc().start(taken),
+            QStringLiteral("OSC remote control could not listen on 127.0.0.1:%1: Address already in use")
+                .arg(busy));
+  EXPECT_FALSE(osc().running());
+
   OscSettings bad = settings;
   bad.address = QStringLiteral("all");
   EXPECT_TRUE(osc().start(bad).startsWith("OSC remote control could not listen on all:0"))
