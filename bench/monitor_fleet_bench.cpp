@@ -1,7 +1,7 @@
 // CPU of the core while it monitors 100 simulated amplifiers over real sockets: supervision,
 // telemetry of every amplifier five times a second, meter refresh and reconciliation, for a
-// minute (argument: seconds). A whole-fleet run against ampsim: start it inside
-// scripts/isolated-net.sh.
+// minute (first argument: seconds); with the second argument 1, one OSC subscriber follows every
+// change on top. A whole-fleet run against ampsim: start it inside scripts/isolated-net.sh.
 #include "app/app_core.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_timer_service.h"
@@ -13,6 +13,9 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <lo/lo.h>
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +109,28 @@ void BM_Monitor100AmpsCpu(benchmark::State& state) {
     return;
   }
 
+  // The subscriber: a socket nobody reads (the kernel drops what overflows), renewed in time.
+  lo_server sink = nullptr;
+  lo_address server = nullptr;
+  QTimer renew;
+  if (state.range(1) == 1) {
+    OscSettings osc;
+    osc.enabled = true;
+    osc.port = 0;
+    if (const QString failure = core.osc().start(osc); !failure.isEmpty()) {
+      state.SkipWithError(qPrintable(failure));
+      return;
+    }
+    sink = lo_server_new_with_proto(nullptr, LO_UDP, nullptr);
+    server = lo_address_new("127.0.0.1", QByteArray::number(core.osc().port()).constData());
+    const auto subscribe = [&] {
+      lo_send_from(server, sink, LO_TT_IMMEDIATE, "/corvane/subscribe", "i", lo_server_get_port(sink));
+    };
+    subscribe();
+    QObject::connect(&renew, &QTimer::timeout, subscribe);
+    renew.start(30000);
+  }
+
   const int seconds = int(state.range(0));
   for (auto _ : state) {
     const qint64 sent0 = link.sent;
@@ -124,8 +149,16 @@ void BM_Monitor100AmpsCpu(benchmark::State& state) {
   int lost = 0;
   for (int p = 1; p <= kAmps; ++p) lost += r.amp(p).monitor.connected ? 0 : 1;
   state.counters["lost_at_end"] = lost;
+  state.counters["subscribers_at_end"] = core.osc().subscriberCount();
+  if (server != nullptr) lo_address_free(server);
+  if (sink != nullptr) lo_server_free(sink);
 }
-BENCHMARK(BM_Monitor100AmpsCpu)->Arg(60)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Monitor100AmpsCpu)
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace corvane

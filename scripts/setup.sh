@@ -10,6 +10,7 @@ packages=(
   ccache clang libclang-rt-14-dev x11-apps imagemagick
   tshark
   poppler-utils
+  liblo-dev liblo-tools
 )
 
 missing=()

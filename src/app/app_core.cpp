@@ -28,9 +28,11 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
   wireScan();
   scanHooks_.requestTelemetry = [this](int p) { monitor_.sendTelemetryRequest(p); };
   udp_.setReceiver([this](Endpoint e, const Datagram& d) { reception_.onDatagram(e, d); });
+  osc_ = std::make_unique<OscServer>(*this);
 }
 
 AppCore::~AppCore() {
+  osc_.reset();
   udp_.setReceiver({});
   timers_.stopAll();
 }
@@ -60,6 +62,8 @@ void AppCore::initialise() {
   report_.reportEvent(0, 0, report_text::StartBanner);
   if (files_.kind == DataFolderKind::PerUser)
     report_.reportNote(data_folder_text::PerUserNote.arg(files_.path));
+  if (const QString failure = osc_->start(persistence_.settings().osc); !failure.isEmpty())
+    prompts_.showMessage(failure);
 }
 
 void AppCore::onAccessGranted(OperatingMode m) {
@@ -80,6 +84,7 @@ void AppCore::closeApplication() {
       for (int i = 0; i < 5; ++i) link_.sendCommand(p, frames::Command::Disconnect);
     }
   }
+  osc_->stop();
   link_.closeAll();
   report_.setClosing(true);
   report_.reportEvent(0, 0, report_text::ExitBanner);

@@ -2,6 +2,7 @@
 // subsystem, and runs the start-up and close sequences that are not the window's.
 #pragma once
 
+#include "app/osc_server.h"
 #include "app/persistence.h"
 #include "control/control.h"
 #include "core/data_folder.h"
@@ -25,6 +26,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
@@ -74,6 +76,8 @@ class AppCore : public ReplySink {
   Persistence& persistence() { return persistence_; }
   // Measurements and markers of every amplifier for the history window.
   MeasurementHistory& history() { return history_; }
+  // Remote control over OSC, listening once the settings switch it on.
+  OscServer& osc() { return *osc_; }
   [[nodiscard]] const QString& programFolder() const { return programFolder_; }
   // The folder of the settings file, "Scenes", "Presets" and "Reports".
   [[nodiscard]] const QString& dataFolder() const { return files_.path; }
@@ -115,6 +119,7 @@ class AppCore : public ReplySink {
   Reconnection reconnection_;
   Control control_;
   Persistence persistence_{*this};  // after every subsystem it wires together
+  std::unique_ptr<OscServer> osc_;  // acts through all of them
   std::function<void()> terminate_;
 };
 

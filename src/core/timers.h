@@ -43,6 +43,7 @@ enum TimerId : int {
   Timer_Umb_Z,     // the threshold panels' learning timers, one schedule for all positions
   TimerOkConfig,
   TimerCancelConfig,
+  Timer_OSC,       // remote subscribers: change pushes and expiry, while any subscribes
   Count
 };
 }  // namespace timer_ids
@@ -89,6 +90,7 @@ inline constexpr std::array<TimerDef, kTimerCount> kTimerTable{{
     {TimerId::Timer_Umb_Z, "Timer_Umb_Z", 1000},
     {TimerId::TimerOkConfig, "TimerOkConfig", 3000},
     {TimerId::TimerCancelConfig, "TimerCancelConfig", 3000},
+    {TimerId::Timer_OSC, "Timer_OSC", 100},
 }};
 
 constexpr const TimerDef& timerDef(TimerId id) { return kTimerTable.at(std::size_t(id)); }

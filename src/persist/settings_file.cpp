@@ -1,9 +1,38 @@
 // The settings file: read once at start, written whole at exit and per key on a password change.
 #include "persist/settings_file.h"
 
+#include <QHostAddress>
+
 namespace corvane {
 
 using namespace settingskeys;
+
+namespace {
+
+// A dotted IPv4 address as the program compares them, or nothing for anything else.
+std::optional<QString> dottedAddress(const QString& text) {
+  QHostAddress a;
+  if (!a.setAddress(text.trimmed()) || a.protocol() != QAbstractSocket::IPv4Protocol) return std::nullopt;
+  return a.toString();
+}
+
+void readOsc(const ProfileDocument& doc, OscSettings& o) {
+  o.enabled = doc.readBool(kOsc, kOscEnabled, o.enabled);
+  const int port = doc.readInt(kOsc, kOscPort, o.port);
+  o.port = port >= 1 && port <= 65535 ? port : OscSettings::kDefaultPort;
+  // A bind address that is not an address falls back to loopback, never to every interface.
+  o.address =
+      dottedAddress(doc.readString(kOsc, kOscAddress, o.address)).value_or(OscSettings::kDefaultAddress);
+  if (const auto list = doc.value(kOsc, kOscClients)) {
+    o.clients.clear();
+    for (const QString& entry : list->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      if (const auto a = dottedAddress(entry); a && !o.clients.contains(*a)) o.clients.append(*a);
+    }
+  }
+  o.othersMayRead = doc.readBool(kOsc, kOscOthersRead, o.othersMayRead);
+}
+
+}  // namespace
 
 SettingsFile::SettingsFile(FileStore& store, AccessControl& access, AppSettings& settings,
                            std::array<QString, 6>& aliases)
@@ -43,6 +72,8 @@ void SettingsFile::read() {
     QString& alias = aliases_.at(std::size_t(n));
     alias = doc.readString(kAlias, QString::number(n), alias);
   }
+  // Edited by hand and never written: a write keeps the section as it is in the file.
+  readOsc(doc, settings_.osc);
 }
 
 QString SettingsFile::writeAll() {

@@ -7,10 +7,24 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <array>
 #include <functional>
 
 namespace corvane {
+
+// The remote-control server: off unless the file switches it on; it listens on one address
+// only, and only the listed client addresses may change anything.
+struct OscSettings {
+  static constexpr int kDefaultPort = 9000;
+  static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");
+  bool enabled = false;
+  int port = kDefaultPort;
+  QString address = kDefaultAddress;
+  QStringList clients{kDefaultAddress};  // dotted addresses allowed to control
+  bool othersMayRead = true;             // other senders may read the state and subscribe
+};
 
 // Values the settings file keeps that belong to the window and the report.
 struct AppSettings {
@@ -21,6 +35,7 @@ struct AppSettings {
   int windowWidth = 1024;
   int windowHeight = 768;
   bool reportEnabled = false;
+  OscSettings osc;
 };
 
 namespace settingskeys {
@@ -36,6 +51,12 @@ inline const QString kAlias = QStringLiteral("ALIAS");
 // The installation's override password, held only as a digest; never written by the program.
 inline const QString kInstallation = QStringLiteral("Instalacion");
 inline const QString kOverride = QStringLiteral("Clave Maestra");
+inline const QString kOsc = QStringLiteral("OSC");
+inline const QString kOscEnabled = QStringLiteral("Activado");
+inline const QString kOscPort = QStringLiteral("Puerto");
+inline const QString kOscAddress = QStringLiteral("Direccion");
+inline const QString kOscClients = QStringLiteral("Clientes");  // comma-separated
+inline const QString kOscOthersRead = QStringLiteral("Lectura Libre");
 }  // namespace settingskeys
 
 class SettingsFile {

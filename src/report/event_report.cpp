@@ -75,6 +75,7 @@ void EventReport::reportEvent(int position, int channel, const QString& text) {
   if (!enabled_) return;
   const QString line = writeEvent(withoutControls(eventText(position, channel, text).left(kMaxEventText)));
   if (line.isEmpty()) return;
+  if (lineListener_) lineListener_(line);
   if (reg_.viewSelector == 2 && text != report_text::StartBanner && !closing_) {
     view_.append(line);
     if (viewListener_) viewListener_();

@@ -149,6 +149,9 @@ class EventReport {
   // Called when the view text grows, so that the window can show the new line.
   void setViewListener(std::function<void()> f) { viewListener_ = std::move(f); }
 
+  // Hears every line written to the file, as written (remote subscribers follow the report).
+  void setLineListener(std::function<void(const QString&)> f) { lineListener_ = std::move(f); }
+
   // Set while the program closes: lines still go to the file, not to the view.
   void setClosing(bool closing) { closing_ = closing; }
 
@@ -180,6 +183,7 @@ class EventReport {
   QStringList view_;
   bool scrollToEnd_ = false;
   std::function<void()> viewListener_;
+  std::function<void(const QString&)> lineListener_;
   bool failing_ = false;
   std::function<void(bool)> failingListener_;
 };

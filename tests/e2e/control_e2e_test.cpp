@@ -1,7 +1,8 @@
 // The operator's actions against the simulated fleet over real sockets in the isolated
 // network: a zone switched on one amplifier per second, a fader move arriving as the composed
 // bytes, recovery from packet loss, a front-panel change moving the fader, a shorted load, and
-// an amplifier switched on and off again from its block.
+// an amplifier switched on and off again from its block; the same through OSC with liblo's
+// command-line tools.
 #include "app/app_core.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_timer_service.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -286,6 +288,70 @@ TEST_F(ControlE2E, ShortedLoadRaisesTheAlarmAndWritesLowZLoad) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return core->looks().zone(1).loadAlarm.on; }, 5000));
   EXPECT_TRUE(core->looks().master().loadAlarm.on);
   EXPECT_EQ(events().count(QStringLiteral("Low Z Load")), 1);
+}
+
+// Show control through liblo's tools, inside the workstation's namespace: the server listens on
+// every address of it, and only loopback senders are allowed to control.
+TEST_F(ControlE2E, OscSendSwitchesAZoneOnAndSetsAnAttenuationThatHolds) {
+  SimFleet fleet({"--count", "3", "--zones", "1"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  bringUp(fleet, 3);
+  OscSettings osc;
+  osc.enabled = true;
+  osc.address = QStringLiteral("0.0.0.0");
+  osc.clients = {QStringLiteral("127.0.0.1")};
+  ASSERT_EQ(core->osc().start(osc), "");
+  const QString port = QString::number(osc.port);
+  const auto oscsend = [&port](const QString& host, const QStringList& message) {
+    return QProcess::execute(QStringLiteral("oscsend"), QStringList{host, port} + message);
+  };
+
+  QProcess dump;
+  dump.start(QStringLiteral("oscdump"), {QStringLiteral("-L"), QStringLiteral("9100")});
+  ASSERT_TRUE(dump.waitForStarted(5000));
+  QTest::qWait(300);  // until it listens
+  ASSERT_EQ(oscsend("127.0.0.1", {"/corvane/subscribe", "i", "9100"}), 0);
+
+  ASSERT_EQ(oscsend("127.0.0.1", {"/corvane/zone/1/on"}), 0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return allHold(fleet, 3, [](int, const QJsonObject& a) { return a.value("power").toBool(); }); },
+      15000));
+  QList<qint64> first;
+  for (int p = 1; p <= 3; ++p) first.append(switchOnTimes(p).value(0));
+  for (int p = 1; p < 3; ++p) {
+    EXPECT_GE(first.at(p) - first.at(p - 1), 900) << p;
+    EXPECT_LE(first.at(p) - first.at(p - 1), 1300) << p;
+  }
+
+  ASSERT_EQ(oscsend("127.0.0.1", {"/corvane/amp/1/a/att", "f", "6"}), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fleet.amp(1).value("attA").toInt() == 12; }, 5000))
+      << QJsonDocument(fleet.amp(1)).toJson().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ctl(1).a.attPending; }, 5000));
+  QTest::qWait(2000);
+  EXPECT_EQ(fleet.amp(1).value("attA").toInt(), 12);  // held: reconciliation agrees
+
+  // From the workstation's own network address: not on the list, so it changes nothing.
+  ASSERT_EQ(oscsend(SimFleet::workstationAddress(), {"/corvane/zone/1/off"}), 0);
+  ASSERT_EQ(oscsend(SimFleet::workstationAddress(), {"/corvane/amp/2/b/mute", "i", "1"}), 0);
+  // It may still read: its subscription to the same dump proves its messages arrive.
+  ASSERT_EQ(oscsend(SimFleet::workstationAddress(), {"/corvane/subscribe", "i", "9100"}), 0);
+  QTest::qWait(1500);
+  EXPECT_EQ(core->osc().subscriberCount(), 2);
+  EXPECT_TRUE(allHold(fleet, 3, [](int, const QJsonObject& a) {
+    return a.value("power").toBool() && !a.value("muteB").toBool();
+  }));
+
+  // A silenced amplifier is lost after ten seconds; the subscriber hears of it.
+  EXPECT_EQ(fleet.command("silent 3 on").left(2), "ok");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !core->registry().amp(3).monitor.connected; }, 15000));
+  QTest::qWait(500);
+  dump.terminate();
+  dump.waitForFinished(3000);
+  const QString heard = QString::fromUtf8(dump.readAllStandardOutput());
+  EXPECT_TRUE(heard.contains("/corvane/amp/3/connection i 0")) << heard.toStdString();
+  EXPECT_TRUE(heard.contains("/corvane/amp/1/state iiifiiiiifiifiiiiifii 1 0 1 6")) << heard.toStdString();
+  EXPECT_EQ(events().filter(QStringLiteral("OSC 127.0.0.1 /corvane/zone/1/on")).size(), 1);
+  EXPECT_TRUE(events().filter(QStringLiteral("OSC 10.77.0.1")).isEmpty());
 }
 
 }  // namespace

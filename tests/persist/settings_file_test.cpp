@@ -243,5 +243,55 @@ TEST_F(SettingsTest, AFailedWriteKeepsTheOldFileAndStillSavesTheLastScene) {
   EXPECT_EQ(fileBytes(path()), "[Act]\r\nValor=1\r\n");
 }
 
+TEST_F(SettingsTest, RemoteControlIsOffByDefaultAndKeepsToValidAddresses) {
+  file.read();
+  EXPECT_FALSE(settings.osc.enabled);
+  EXPECT_EQ(settings.osc.port, 9000);
+  EXPECT_EQ(settings.osc.address, "127.0.0.1");
+  EXPECT_EQ(settings.osc.clients, QStringList{"127.0.0.1"});
+
+  struct Case {
+    QByteArray section;
+    bool enabled;
+    int port;
+    QString address;
+    QStringList clients;
+  };
+  const std::vector<Case> cases{
+      {"[OSC]\r\nActivado=1\r\nPuerto=8000\r\nDireccion=10.77.0.1\r\nClientes=10.77.0.9, "
+       "10.77.0.8,10.77.0.9\r\n",
+       true,
+       8000,
+       "10.77.0.1",
+       {"10.77.0.9", "10.77.0.8"}},
+      // A bind address that is no address falls back to loopback, never to every interface;
+      // a port out of range to the default; entries that are no address are dropped.
+      {"[osc]\r\nactivado=1\r\nPuerto=70000\r\nDireccion=*\r\nClientes=all,::1,10.77.0.300,10.77.0.2\r\n",
+       true,
+       9000,
+       "127.0.0.1",
+       {"10.77.0.2"}},
+      {"[OSC]\r\nClientes=\r\nDireccion=0.0.0.0\r\n", false, 9000, "0.0.0.0", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section.toStdString());
+    ASSERT_TRUE(writeBytes(path(), c.section));
+    AppSettings read;
+    SettingsFile other(store, access, read, aliases);
+    other.setLocation(folder, "corvane.ini");
+    other.read();
+    EXPECT_EQ(read.osc.enabled, c.enabled);
+    EXPECT_EQ(read.osc.port, c.port);
+    EXPECT_EQ(read.osc.address, c.address);
+    EXPECT_EQ(read.osc.clients, c.clients);
+  }
+
+  // The full write leaves a hand-made section as it is.
+  const QByteArray section = "[OSC]\r\nActivado=1\r\nClientes=10.77.0.9\r\n";
+  ASSERT_TRUE(writeBytes(path(), section));
+  EXPECT_EQ(file.writeAll(), "");
+  EXPECT_TRUE(fileBytes(path()).contains(section));
+}
+
 }  // namespace
 }  // namespace corvane

@@ -494,7 +494,7 @@ void MainWindow::showReportPage(QScrollArea* page) {
     auto* button = new QPushButton(QStringLiteral("Export CSV..."));
     button->setObjectName(QStringLiteral("Button_Export_CSV"));
     connect(button, &QPushButton::clicked, this,
-            [this] { runReportExport(this, core_.programFolder() + QStringLiteral("Reports")); });
+            [this] { runReportExport(this, core_.dataFolder() + QStringLiteral("Reports")); });
     reportExport_ = button;
   }
   // The text box as the window always had it, the export button in the strip below it.
