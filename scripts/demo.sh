@@ -3,6 +3,9 @@
 # simulated amplifiers in two zones inside the isolated network, showing their live status
 # table. Type simulator commands (try "help", "panel-power 3 on", "load 5 a short") and Enter;
 # Ctrl-C ends the demo.
+# Without a display, the window runs under Xvfb instead: it scans the fleet, configures it in two
+# zones and saves screenshots of the configuration dialog and the three views into
+# build/demo/shots (CORVANE_SHOTS to choose), while the fleet keeps running.
 #
 #   bash scripts/demo.sh                 Corvane with the fleet
 #   bash scripts/demo.sh --config-tool   Corvane_Config instead, with two more amplifiers
@@ -26,13 +29,23 @@ cmake --build "$build" -j "$(nproc)" --target ampsim
 cmake --build "$build" -j "$(nproc)" --target "$program" >/dev/null 2>&1 || true
 ampsim=$(realpath "$build/tools/ampsim/ampsim")
 corvane=$(realpath -q "$build/src/$program" || true)
+shots_tool=""
+shots=$(realpath -m "${CORVANE_SHOTS:-$build/shots}")
+if [[ $program == Corvane && -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] &&
+  cmake --build "$build" -j "$(nproc)" --target window_shots >/dev/null 2>&1; then
+  shots_tool=$(realpath "$build/tools/window_shots/window_shots")
+  echo "No display: Corvane runs under Xvfb and saves its screenshots into $shots (log: $shots.log)"
+fi
 
 exec scripts/isolated-net.sh -- bash -c '
-  ampsim=$1 corvane=$2
-  shift 2
+  ampsim=$1 corvane=$2 shots_tool=$3 shots=$4
+  shift 4
   if [[ -x "$corvane" && -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
     "$corvane" >/dev/null 2>&1 &
+  elif [[ -n "$shots_tool" ]]; then
+    # Scans once the fleet below listens; the pictures are ready within half a minute.
+    (sleep 2; xvfb-run -a -s "-screen 0 1280x1024x24" "$shots_tool" "$shots" 8 >"$shots.log" 2>&1) &
   fi
   exec nsenter -t "$CORVANE_FLEET_PID" -n -- "$ampsim" --count 16 --zones 2 --models 1,4,7 \
     --netdev "$CORVANE_FLEET_DEV" --table "$@"
-' demo "$ampsim" "$corvane" "${fleet_extra[@]}"
+' demo "$ampsim" "$corvane" "$shots_tool" "$shots" "${fleet_extra[@]}"

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -203,13 +204,14 @@ TEST_F(ProgramE2e, ARejectedPasswordEndsTheProgramBeforeAnyAmplifierIsContacted)
 }
 
 // A new installation: "Scan Amps" finds the fleet, "Config Amps" names, zones and bridges it,
-// and the amplifiers hold what was written; the tree shows both zones.
-TEST_F(ProgramE2e, ScanConfigureAndTheFleetHoldsNamesZonesAndTheBridgeFlag) {
-  SimFleet fleet({"--count", "8"});
+// and the amplifiers hold what was written; then the blocks work the fleet: a double-click
+// switches an amplifier on, a fader drag attenuates, a shorted load lights the alarm.
+TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
+  SimFleet fleet({"--count", "6", "--variation", "0"});
   ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
   Operator op(QString{});
   int terminated = 0;
-  enum class Step { Scan, Configure, Wait, Done } step = Step::Scan;
+  enum class Step { Scan, Configure, Written, PowerOn, Fader, Load, Done } step = Step::Scan;
   QTimer drive;
   ProgramStart start;
   start.executablePath = program();
@@ -219,63 +221,114 @@ TEST_F(ProgramE2e, ScanConfigureAndTheFleetHoldsNamesZonesAndTheBridgeFlag) {
   };
   int trees = 0;
   int members = 0;
+  int shownBlocks = 0;
+  quint8 sentCode = 0;
+  QString loadText;
   start.started = [&](AppCore& core) {
     QObject::connect(&drive, &QTimer::timeout, [&] {
       ui::MainWindow* window = nullptr;
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
       if (window == nullptr) return;
-      if (step == Step::Scan) {
-        if (!window->toolAction(CommandId::ScanAmps)->isEnabled()) return;
-        window->toolAction(CommandId::ScanAmps)->trigger();
-        step = Step::Configure;
-      } else if (step == Step::Configure) {
-        QDialog* form = nullptr;
-        for (auto* d : window->findChildren<QDialog*>(QStringLiteral("Form_Config")))
-          if (d->isVisible()) form = d;
-        if (form == nullptr) return;
-        for (int row = 1; row <= 8; ++row) {
-          auto* id = form->findChild<QLineEdit*>(QStringLiteral("Edit_ID_%1").arg(row));
-          if (id == nullptr) return;  // not all rows yet
-          id->setText(QStringLiteral("Stage %1").arg(row));
-          emit id->textEdited(id->text());
-          auto* zone = form->findChild<QComboBox*>(QStringLiteral("Edit_Zona_%1").arg(row));
-          const int item = row <= 4 ? 0 : 1;
-          zone->setCurrentIndex(item);
-          emit zone->activated(item);
+      const auto named = [window](const QString& name) { return window->findChild<QWidget*>(name); };
+      switch (step) {
+        case Step::Scan:
+          if (!window->toolAction(CommandId::ScanAmps)->isEnabled()) return;
+          window->toolAction(CommandId::ScanAmps)->trigger();
+          step = Step::Configure;
+          return;
+        case Step::Configure: {
+          QDialog* form = nullptr;
+          for (auto* d : window->findChildren<QDialog*>(QStringLiteral("Form_Config")))
+            if (d->isVisible()) form = d;
+          if (form == nullptr) return;
+          for (int row = 1; row <= 6; ++row) {
+            auto* id = form->findChild<QLineEdit*>(QStringLiteral("Edit_ID_%1").arg(row));
+            if (id == nullptr) return;  // not all rows yet
+            id->setText(QStringLiteral("Stage %1").arg(row));
+            emit id->textEdited(id->text());
+            auto* zone = form->findChild<QComboBox*>(QStringLiteral("Edit_Zona_%1").arg(row));
+            const int item = row <= 3 ? 0 : 1;
+            zone->setCurrentIndex(item);
+            emit zone->activated(item);
+          }
+          form->findChild<QCheckBox*>(QStringLiteral("Ckeck_Bridge_6"))->click();
+          form->findChild<QPushButton*>(QStringLiteral("Button_OK"))->click();
+          step = Step::Written;
+          return;
         }
-        form->findChild<QCheckBox*>(QStringLiteral("Ckeck_Bridge_8"))->click();
-        form->findChild<QPushButton*>(QStringLiteral("Button_OK"))->click();
-        step = Step::Wait;
-      } else if (step == Step::Wait) {
-        for (int n = 1; n <= 8; ++n)
-          if (!fleet.amp(n).value(QStringLiteral("id")).toString().startsWith(QStringLiteral("Stage")))
+        case Step::Written: {
+          for (int n = 1; n <= 6; ++n)
+            if (!fleet.amp(n).value(QStringLiteral("id")).toString().startsWith(QStringLiteral("Stage")))
+              return;
+          auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("Arbol_Zonas"));
+          trees = tree->topLevelItemCount();
+          for (int i = 0; i < trees; ++i) members += tree->topLevelItem(i)->childCount();
+          for (int p = 1; p <= 6; ++p) {
+            QWidget* block = named(QStringLiteral("BloqueControl_%1").arg(p));
+            if (block != nullptr && block->isVisibleTo(window)) ++shownBlocks;
+          }
+          // The blocks take double-clicks once their handlers are back (2.5 s after the apply).
+          QTimer::singleShot(
+              3000, [named] { QTest::mouseDClick(named(QStringLiteral("B_ON_1")), Qt::LeftButton); });
+          step = Step::PowerOn;
+          return;
+        }
+        case Step::PowerOn: {
+          if (!fleet.amp(1).value(QStringLiteral("power")).toBool()) return;
+          // Amplifier 2 is on zone 1's page: its channel A fader dragged down a third.
+          QWidget* fader = named(QStringLiteral("Fader_A_2"));
+          const QPoint top(fader->width() / 2, 8);
+          QTest::mousePress(fader, Qt::LeftButton, {}, top);
+          QMouseEvent move(QEvent::MouseMove, QPointF(top.x(), fader->height() / 3.0),
+                           fader->mapToGlobal(QPointF(top.x(), fader->height() / 3.0)), Qt::NoButton,
+                           Qt::LeftButton, Qt::NoModifier);
+          QApplication::sendEvent(fader, &move);
+          QTest::mouseRelease(fader, Qt::LeftButton, {}, QPoint(top.x(), fader->height() / 3));
+          step = Step::Fader;
+          return;
+        }
+        case Step::Fader: {
+          const int att = fleet.amp(2).value(QStringLiteral("attA")).toInt();
+          if (att == 0) return;
+          sentCode = quint8(att);
+          fleet.command(QStringLiteral("load 1 a short"));
+          step = Step::Load;
+          return;
+        }
+        case Step::Load:
+          loadText = core.looks().amp(1).a.load.text;
+          // The Z box turns red and the zone's "Z" light comes on.
+          if (!core.registry().amp(1).control.a.loadAlarm ||
+              core.looks().amp(1).a.load.background != colour::Red || !core.looks().zone(1).loadAlarm.on)
             return;
-        auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("Arbol_Zonas"));
-        trees = tree->topLevelItemCount();
-        for (int i = 0; i < trees; ++i) members += tree->topLevelItem(i)->childCount();
-        step = Step::Done;
-        window->close();  // the close query is answered "Yes"
+          step = Step::Done;
+          window->close();  // the close query is answered "Yes"
+          return;
+        case Step::Done:
+          return;
       }
     });
     drive.start(100);
-    Q_UNUSED(core);
   };
-  QTimer::singleShot(90000, [] { QCoreApplication::exit(2); });
+  QTimer::singleShot(120000, [] { QCoreApplication::exit(2); });
   EXPECT_EQ(runCorvane(start), 0);
 
-  ASSERT_EQ(step, Step::Done) << "stopped before the end; seen: " << op.seen.join(" | ").toStdString();
+  ASSERT_EQ(step, Step::Done) << "stopped at step " << int(step) << ", load box " << loadText.toStdString()
+                              << "; seen: " << op.seen.join(" | ").toStdString();
   EXPECT_EQ(terminated, 1);
   EXPECT_EQ(trees, 2);
-  EXPECT_EQ(members, 8);
-  for (int n = 1; n <= 8; ++n) {
+  EXPECT_EQ(members, 6);
+  EXPECT_EQ(shownBlocks, 3);  // zone 1's page
+  for (int n = 1; n <= 6; ++n) {
     const QJsonObject a = fleet.amp(n);
-    EXPECT_EQ(a.value(QStringLiteral("zone")).toInt(), n <= 4 ? 1 : 2) << n;
+    EXPECT_EQ(a.value(QStringLiteral("zone")).toInt(), n <= 3 ? 1 : 2) << n;
     const QString id = a.value(QStringLiteral("id")).toString();
     EXPECT_TRUE(id.startsWith(QStringLiteral("Stage %1").arg(n))) << id.toStdString();
     // The bridge flag travels as the 9th character of the name.
-    EXPECT_EQ(id.size() >= 9 && id.at(8) == QLatin1Char('1'), n == 8) << id.toStdString();
+    EXPECT_EQ(id.size() >= 9 && id.at(8) == QLatin1Char('1'), n == 6) << id.toStdString();
   }
+  EXPECT_NE(sentCode & 0x7F, 0);
 }
 
 }  // namespace

@@ -216,5 +216,64 @@ TEST(MainWindowDialogs, LockedModeDisablesTheControlsAndShowsTheLockPressed) {
   EXPECT_FALSE(w.f.core->looks().master().mute.enabled);
 }
 
+// The legend's quantity button opens the meter popup, its scale button the scale menu of the
+// current quantity; a choice reaches the core, whose legend the column then draws.
+TEST(MainWindowMeters, LegendButtonsOpenTheMeterAndScaleMenus) {
+  CommandsFixture w;
+  w.configureAfterScan();
+  const auto menuNamed = [&w](const char* name) {
+    QMenu* found = nullptr;
+    for (QMenu* m : w.window->findChildren<QMenu*>(QString::fromLatin1(name)))
+      if (m->isVisible()) found = m;
+    return found;
+  };
+  const auto choose = [](QMenu* menu, const QString& caption) {
+    for (QAction* a : menu->actions()) {
+      if (a->text() != caption) continue;
+      a->trigger();
+      menu->close();
+      return true;
+    }
+    return false;
+  };
+  QTest::mouseClick(w.find<QWidget>(controlName(prefix::LegendQuantity, 1)), Qt::LeftButton);
+  QMenu* meters = menuNamed("MenuVumetro");
+  ASSERT_NE(meters, nullptr);
+  QStringList captions;
+  QString checked;
+  for (QAction* a : meters->actions()) {
+    captions << a->text();
+    if (a->isChecked()) checked = a->text();
+  }
+  EXPECT_EQ(captions, (QStringList{"Vpre", "Vpost", "Vout", "Iout", "Pout", "Temp", "Mains"}));
+  EXPECT_EQ(checked, "Vout");
+
+  // "Vout": three ranges; the chosen one is the legend's scale box.
+  QTest::mouseClick(w.find<QWidget>(controlName(prefix::LegendScaleButton, 1)), Qt::LeftButton);
+  QMenu* vout = menuNamed("MenuVout");
+  ASSERT_NE(vout, nullptr);
+  ASSERT_TRUE(choose(vout, QStringLiteral("0,-12 dB")));
+  EXPECT_EQ(w.f.core->looks().zone(1).legend.scale, "0,-12");
+
+  // "Pout": "Auto" and the fixed ranges under "Fix".
+  QTest::mouseClick(w.find<QWidget>(controlName(prefix::LegendQuantity, 1)), Qt::LeftButton);
+  ASSERT_TRUE(choose(menuNamed("MenuVumetro"), QStringLiteral("Pout")));
+  EXPECT_EQ(w.f.core->looks().zone(1).legend.quantity, "Pout");
+  QTest::mouseClick(w.find<QWidget>(controlName(prefix::LegendScaleButton, 1)), Qt::LeftButton);
+  QMenu* power = menuNamed("MenuPotencia");
+  ASSERT_NE(power, nullptr);
+  QMenu* fix = power->findChild<QMenu*>(QStringLiteral("MenuPotencia_Fix"));
+  ASSERT_NE(fix, nullptr);
+  ASSERT_TRUE(choose(fix, QStringLiteral("5.0k W")));
+  power->close();
+  EXPECT_EQ(w.f.core->monitor().settings.powerScale, 5);
+  EXPECT_EQ(w.f.core->looks().zone(1).legend.scale, "Fix ");
+
+  // "Temp" has no scale menu.
+  QTest::mouseClick(w.find<QWidget>(controlName(prefix::LegendQuantity, 1)), Qt::LeftButton);
+  ASSERT_TRUE(choose(menuNamed("MenuVumetro"), QStringLiteral("Temp")));
+  EXPECT_FALSE(w.f.core->looks().zone(1).legend.scaleVisible);
+}
+
 }  // namespace
 }  // namespace corvane::ui

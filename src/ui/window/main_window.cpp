@@ -687,9 +687,71 @@ void MainWindow::clicked(int n, Control c) {
     case Control::MasterMute:
       ctl.mutes().toggleMasterMute();
       break;
+    case Control::LegendQuantity:
+      offerMeterMenu();
+      break;
+    case Control::LegendScale:
+      offerScaleMenu();
+      break;
     default:
       break;
   }
+}
+
+namespace {
+
+// A popup of the core's menu entries; the "Fix" entries go into a sub-menu under "Fix".
+QMenu* entryMenu(QWidget* parent, const QString& name, const QList<MenuEntry>& entries,
+                 const std::function<void(int)>& chosen) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(name);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QMenu* fix = nullptr;
+  for (const MenuEntry& e : entries) {
+    QMenu* into = e.underFix && fix != nullptr ? fix : menu;
+    if (!e.underFix && e.value == 0) {  // the "Fix" head: a sub-menu, no action of its own
+      fix = menu->addMenu(e.caption);
+      fix->setObjectName(name + QStringLiteral("_Fix"));
+      continue;
+    }
+    QAction* a = into->addAction(e.caption);
+    a->setCheckable(true);
+    a->setChecked(e.checked);
+    const int value = e.value;
+    QObject::connect(a, &QAction::triggered, parent, [chosen, value] { chosen(value); });
+  }
+  return menu;
+}
+
+}  // namespace
+
+void MainWindow::offerMeterMenu() {
+  Monitor& monitor = core_.monitor();
+  QMenu* menu = entryMenu(this, QStringLiteral("MenuVumetro"), monitor.meterMenu(),
+                          [&monitor](int mode) { monitor.selectMeterMode(mode); });
+  menu->popup(mapToGlobal(QPoint(180, 210)));
+}
+
+void MainWindow::offerScaleMenu() {
+  Monitor& monitor = core_.monitor();
+  const int mode = monitor.settings.meterMode;
+  ScaleKind kind = ScaleKind::Level;
+  QString name = QStringLiteral("Menu_Max_Vumx");
+  int below = 150;
+  if (mode == 3) {
+    kind = ScaleKind::Vout;
+    name = QStringLiteral("MenuVout");
+    below = 167;
+  } else if (mode == 5 || mode == 7) {
+    kind = mode == 5 ? ScaleKind::Power : ScaleKind::Current;
+    name = mode == 5 ? QStringLiteral("MenuPotencia") : QStringLiteral("MenuCorriente");
+    below = 185;
+  }
+  const QList<MenuEntry> entries = monitor.scaleMenu();
+  if (entries.isEmpty()) return;  // "Temp" and "Mains" have no scale
+  QMenu* menu =
+      entryMenu(this, name, entries, [&monitor, kind](int value) { monitor.selectScale(kind, value); });
+  menu->popup(mapToGlobal(QPoint(170, below)));
 }
 
 void MainWindow::doubleClicked(int n, Control c) {
@@ -742,6 +804,9 @@ void MainWindow::faderTouched(int n, Control c, FaderEvent e, int value) {
 void MainWindow::stepped(int n, Control c, int value) {
   LoadSupervision& loads = core_.control().loads();
   switch (c) {
+    case Control::LegendSignal:
+      core_.monitor().selectSignalLedMode(value);
+      break;
     case Control::MaxArrowA:
       loads.setThreshold(n, 1, Threshold::Max, value);
       break;

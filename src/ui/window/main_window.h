@@ -105,6 +105,10 @@ class MainWindow : public QMainWindow {
   void openManual();
   void showReportPage(QScrollArea* page);
   void reportLinesChanged();
+  // The meter popup (`MenuVumetro`) and the scale menu of the current meter mode, opened from a
+  // zone legend's buttons.
+  void offerMeterMenu();
+  void offerScaleMenu();
   // "History..." for the amplifier at `position`, at `global` on the screen.
   void offerHistory(int position, const QPoint& global);
 

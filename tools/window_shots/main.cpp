@@ -1,0 +1,148 @@
+// Corvane as its main runs it, driven like an operator would drive it on a fleet that answers:
+// "Scan Amps", "Config Amps" with the zones given, "OK", then a picture of the dialog and of the
+// complete, reduced and report views. For the demo without a display and for the screenshots
+// of the README and the manual.
+//
+//   window_shots <folder> [amplifiers per zone, default 4]
+#include "app/app_core.h"
+#include "ui/corvane_app.h"
+#include "ui/window/main_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+using namespace corvane;
+
+QTextStream& out() {
+  static QTextStream s(stdout);
+  return s;
+}
+
+class Driver {
+ public:
+  Driver(QString folder, int perZone) : folder_(std::move(folder)), perZone_(perZone) {
+    QObject::connect(&tick_, &QTimer::timeout, [this] { step(); });
+  }
+  void start(AppCore& core) {
+    core_ = &core;
+    tick_.start(200);
+  }
+  int faults = 0;
+
+ private:
+  ui::MainWindow* window() const {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<ui::MainWindow*>(w)) return m;
+    return nullptr;
+  }
+  void save(QWidget* w, const QString& name) {
+    QApplication::processEvents();
+    const QString path = folder_ + QLatin1Char('/') + name + QStringLiteral(".png");
+    const bool saved = w->grab().save(path);
+    out() << (saved ? "wrote " : "FAILED ") << path << "\n";
+    out().flush();
+    if (!saved) ++faults;
+  }
+  void later(int ms, std::function<void()> f) {
+    tick_.stop();
+    QTimer::singleShot(ms, [this, f = std::move(f)] {
+      f();
+      tick_.start(200);
+    });
+  }
+  void step() {
+    ui::MainWindow* w = window();
+    if (w == nullptr) return;
+    switch (stage_) {
+      case 0:
+        if (!w->toolAction(CommandId::ScanAmps)->isEnabled()) return;
+        w->toolAction(CommandId::ScanAmps)->trigger();
+        stage_ = 1;
+        return;
+      case 1: {
+        QDialog* form = nullptr;
+        for (auto* d : w->findChildren<QDialog*>(QStringLiteral("Form_Config")))
+          if (d->isVisible()) form = d;
+        if (form == nullptr) return;
+        for (int row = 1;; ++row) {
+          auto* zone = form->findChild<QComboBox*>(QStringLiteral("Edit_Zona_%1").arg(row));
+          auto* id = form->findChild<QLineEdit*>(QStringLiteral("Edit_ID_%1").arg(row));
+          if (zone == nullptr || id == nullptr || !zone->isVisible()) break;
+          const int item = std::min((row - 1) / perZone_, zone->count() - 2);
+          zone->setCurrentIndex(item);
+          emit zone->activated(item);
+          id->setText(QStringLiteral("Amp %1").arg(row));
+          emit id->textEdited(id->text());
+        }
+        save(form, QStringLiteral("config-amps"));
+        form->findChild<QPushButton*>(QStringLiteral("Button_OK"))->click();
+        stage_ = 2;
+        return;
+      }
+      case 2:
+        if (!core_->looks().anyAmpShown()) return;
+        // Telemetry fills the meters and readouts for a few seconds first.
+        stage_ = 3;
+        later(6000, [this, w] {
+          save(w, QStringLiteral("complete-view"));
+          w->run(CommandId::ReducedView);
+          later(3000, [this, w] {
+            save(w, QStringLiteral("reduced-view"));
+            w->run(CommandId::ReportView);
+            later(1000, [this, w] {
+              save(w, QStringLiteral("report-view"));
+              w->run(CommandId::CompleteView);
+              stage_ = 4;
+              core_->closeApplication();
+            });
+          });
+        });
+        return;
+      default:
+        return;
+    }
+  }
+
+  QString folder_;
+  int perZone_;
+  AppCore* core_ = nullptr;
+  QTimer tick_;
+  int stage_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: window_shots <folder> [amplifiers per zone]\n");
+    return 2;
+  }
+  const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  QDir().mkpath(folder);
+  const int perZone = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+  // A program folder of its own: no settings, no password, nothing of an installation touched.
+  QTemporaryDir programFolder;
+  Driver driver(folder, perZone);
+  ProgramStart start;
+  start.executablePath = programFolder.path() + QStringLiteral("/Corvane");
+  start.terminate = [] { QCoreApplication::exit(0); };
+  start.started = [&driver](AppCore& core) { driver.start(core); };
+  QTimer::singleShot(120000, [] {
+    std::fprintf(stderr, "window_shots: no fleet configured within two minutes\n");
+    QCoreApplication::exit(3);
+  });
+  const int result = runCorvane(start);
+  return result != 0 ? result : (driver.faults == 0 ? 0 : 1);
+}
