@@ -320,6 +320,8 @@ void AmpsConfig::finishAfterWait(int timer) {
   core_.timers().stop(timer);
   applyConfig();
   closeDialog();
+  // Nothing re-enabled the menus the scan switched off: the window stayed without them.
+  core_.scan().enableCommands();
   SceneHost& host = core_.persistence().sceneHost();
   host.showUpdating(false);
   host.enableAfterLoad(core_.registry().ampCount > 0);

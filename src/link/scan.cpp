@@ -123,9 +123,21 @@ void DiscoveryScan::showScanningDialog() {
 }
 
 void DiscoveryScan::disableCommands() {
+  // Remembered so that the end of the scan takes back only what the scan itself switched off.
+  const CommandsLook& now = looks_.commands();
+  offBefore_ = {now.disabledMenus, now.disabledTools};
   looks_.updateCommands([](CommandsLook& c) {
     for (const auto& m : disabledMenus()) c.disabledMenus.insert(m);
     for (const auto& t : disabledTools()) c.disabledTools.insert(t);
+  });
+}
+
+void DiscoveryScan::enableCommands() {
+  looks_.updateCommands([this](CommandsLook& c) {
+    for (const auto& m : disabledMenus())
+      if (!offBefore_.first.contains(m)) c.disabledMenus.remove(m);
+    for (const auto& t : disabledTools())
+      if (!offBefore_.second.contains(t)) c.disabledTools.remove(t);
   });
 }
 

@@ -12,6 +12,7 @@
 #include "link/scan_hooks.h"
 
 #include <array>
+#include <utility>
 
 namespace corvane {
 
@@ -60,6 +61,9 @@ class DiscoveryScan {
 
   static const QStringList& disabledMenus();
   static const QStringList& disabledTools();
+  // Menus and tool buttons the scan took away come back (the configuration was applied); the
+  // operating mode still decides what may be used.
+  void enableCommands();
 
  private:
   void disableCommands();
@@ -68,6 +72,8 @@ class DiscoveryScan {
   void settle();
   void restartPassTimer(int ms);
   [[nodiscard]] int scanIndexOf(const QString& address) const;
+  // Menus and tool buttons already off when the scan switched its own off.
+  std::pair<QSet<QString>, QSet<QString>> offBefore_;
   void showCount(const QString& text);
 
   AmpRegistry& reg_;

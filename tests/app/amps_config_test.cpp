@@ -198,6 +198,21 @@ TEST(AmpsConfig, ButtonsDoNothingWhileTheApplyStepWaits) {
   EXPECT_EQ(f.closed, 1);
 }
 
+TEST(AmpsConfig, OkGivesBackTheCommandsTheScanTookAndOnlyThose) {
+  ConfigFixture f;
+  f.core->looks().updateCommands(
+      [](CommandsLook& c) { c.disabledTools.insert(QStringLiteral("Load Preset S1")); });
+  ASSERT_TRUE(f.core->scan().startScan());
+  EXPECT_FALSE(f.core->looks().commands().menuEnabled(QStringLiteral("&File")));
+  EXPECT_FALSE(f.core->looks().commands().toolEnabled(QStringLiteral("Load Preset S2")));
+  f.config.openAfterScan();
+  f.config.confirm();
+  f.clock.advance(3000);
+  EXPECT_TRUE(f.core->looks().commands().menuEnabled(QStringLiteral("&File")));
+  EXPECT_TRUE(f.core->looks().commands().toolEnabled(QStringLiteral("Load Preset S2")));
+  EXPECT_FALSE(f.core->looks().commands().toolEnabled(QStringLiteral("Load Preset S1")));
+}
+
 // The views' telemetry: full requests for the shown zone, status requests for the rest.
 struct ViewFixture : ConfigFixture {
   ViewFixture() {

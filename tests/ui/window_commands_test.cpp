@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -45,6 +46,11 @@ struct CommandsFixture {
   }
   // What the end of a scan does, then "OK" and the three seconds of the apply step.
   void configureAfterScan(const std::function<void(ConfigAmpsForm&)>& edit = {}) {
+    // As a scan leaves the commands: its menus and tool buttons switched off.
+    f.core->looks().updateCommands([](CommandsLook& c) {
+      for (const QString& m : DiscoveryScan::disabledMenus()) c.disabledMenus.insert(m);
+      for (const QString& t : DiscoveryScan::disabledTools()) c.disabledTools.insert(t);
+    });
     f.core->scanHooks().openConfigDialog();
     QApplication::processEvents();
     ConfigAmpsForm* form = this->form();
@@ -98,6 +104,8 @@ TEST(ConfigAmpsForm, TheScanEndsInTheFormAndOkPlacesTheNamedBlocks) {
   ASSERT_EQ(tree->topLevelItemCount(), 2);
   EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "FOH Left");
   EXPECT_EQ(w.f.core->looks().amp(1).model.text, "KRM 5.1");
+  // The menus the scan switched off are back.
+  for (QAction* m : w.window->menuBar()->actions()) EXPECT_TRUE(m->isEnabled()) << m->text().toStdString();
 }
 
 TEST(ConfigAmpsForm, TheMenuEntryOffersCancelAndEscapeDropsTheEdits) {
