@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace corvane::e2e {
 namespace {
@@ -201,6 +204,67 @@ TEST_F(ProgramE2e, ARejectedPasswordEndsTheProgramBeforeAnyAmplifierIsContacted)
                                   "Corvane: Incorrect password, the application will be closed."}));
   EXPECT_EQ(bytes(settingsPath()), settingsBefore);
   EXPECT_TRUE(master(fleet, 1).isEmpty());
+}
+
+// The real program, started from a prepared folder: its start-up option restores the last scene
+// of three amplifiers at the fleet (attenuation and mute), and SIGTERM releases them with the
+// close sequence and writes the exit banner, without a question.
+TEST_F(ProgramE2e, TheRealBinaryRestoresTheLastSceneAndReleasesTheFleetOnSigterm) {
+  SimFleet fleet({"--count", "3"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  {
+    test::FakeUdpLink link;
+    test::VirtualClock clock;
+    test::FakePrompts prompts;
+    AppCore core(link, clock, prompts,
+                 {program(), SimFleet::workstationAddress(), QStringLiteral("255.255.0.0")});
+    core.initialise();
+    core.persistence().settings().startupOption = 7;  // the last scene
+    core.report().setEnabled(true);
+    AmpRegistry& r = core.registry();
+    for (int p = 1; p <= 3; ++p) {
+      const QString address = QStringLiteral("10.77.1.%1").arg(p);
+      r.appendScanAddress(address);
+      r.amp(p).ipAddress = address;
+      r.amp(p).id = QStringLiteral("Amp%1").arg(p);
+      r.amp(p).control.zone = 1;
+      r.displayOrder.at(std::size_t(p)) = p;
+    }
+    r.amp(1).control.a.faderPosition = -12;
+    r.amp(2).control.b.pressedMute = true;
+    r.ampCount = r.displayCount = 3;
+    core.persistence().saveAtExit();
+    ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(", ").toStdString();
+  }
+  // The program keeps its files beside itself: a copy of it in the prepared folder.
+  ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_BINARY), program()));
+  QProcess corvane;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  corvane.setProcessEnvironment(env);
+  corvane.start(program(), {});
+  ASSERT_TRUE(corvane.waitForStarted(10000));
+  const auto restored = [&fleet] {
+    const QJsonObject a1 = fleet.amp(1);
+    return (a1.value(QStringLiteral("attA")).toInt() & 0x7F) != 0 &&
+           fleet.amp(2).value(QStringLiteral("muteB")).toBool() &&
+           !fleet.amp(3).value(QStringLiteral("master")).toString().isEmpty();
+  };
+  const bool done = QTest::qWaitFor(restored, 30000);
+  ::kill(pid_t(corvane.processId()), SIGTERM);
+  const bool ended = corvane.waitForFinished(15000);
+  if (!ended) corvane.kill();
+  ASSERT_TRUE(done) << "not restored: " << fleet.output().toStdString();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
+  for (int n = 1; n <= 3; ++n) EXPECT_TRUE(master(fleet, n).isEmpty()) << n;
+  EXPECT_GE(
+      fleet.amp(1).value(QStringLiteral("commands")).toObject().value(QStringLiteral("Disconnect")).toInt(),
+      5);
+  QString report;
+  for (const QFileInfo& f : QDir(folder + QStringLiteral("Reports")).entryInfoList(QDir::Files))
+    report += QString::fromLatin1(bytes(f.filePath()));
+  EXPECT_TRUE(report.contains(QStringLiteral("***** Exit Corvane  *****"))) << report.toStdString();
 }
 
 // A new installation: "Scan Amps" finds the fleet, "Config Amps" names, zones and bridges it,
