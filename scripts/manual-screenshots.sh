@@ -19,7 +19,7 @@ BUILD_DIR=$build "$root/scripts/render-dialogs.sh" "$work/dialogs" || true
 mkdir -p "$images"
 take() { cp "$1" "$images/$2.png"; }
 for d in scanning subnet_warning group_names create_new_zone thresholds save_presets startup_option \
-  report_configuration report_viewer password_prompt manager_password_config message_no_amps; do
+  report_configuration report_viewer password_prompt manager_password_config message_no_amps config_amps; do
   take "$work/dialogs/2x/$d.png" "${d//_/-}"
 done
 take "$work/blocks/complete@2x.png" complete-blocks
