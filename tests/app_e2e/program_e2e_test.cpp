@@ -72,6 +72,16 @@ class Operator {
   QTimer timer_;
 };
 
+// Drags a fader from its top to `fraction` of its height, as a mouse does.
+void dragFader(QWidget* fader, double fraction) {
+  const QPoint top(fader->width() / 2, 8);
+  const QPointF to(top.x(), fader->height() * fraction);
+  QTest::mousePress(fader, Qt::LeftButton, {}, top);
+  QMouseEvent move(QEvent::MouseMove, to, fader->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(fader, &move);
+  QTest::mouseRelease(fader, Qt::LeftButton, {}, to.toPoint());
+}
+
 class ProgramE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -204,6 +214,78 @@ TEST_F(ProgramE2e, ARejectedPasswordEndsTheProgramBeforeAnyAmplifierIsContacted)
                                   "Corvane: Incorrect password, the application will be closed."}));
   EXPECT_EQ(bytes(settingsPath()), settingsBefore);
   EXPECT_TRUE(master(fleet, 1).isEmpty());
+}
+
+
+// Quick presets through the window: "Save Presets" keeps S3, a fader moves on, and "Load Preset
+// S3" from the menu brings the fleet back to the saved attenuation.
+TEST_F(ProgramE2e, SavePresetS3ThenLoadItFromTheMenuRestoresTheAttenuation) {
+  SimFleet fleet({"--count", "2"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  prepare(QStringLiteral("boss"), 2);
+  Operator op(QStringLiteral("boss"));
+  enum class Step { Loaded, Moved, Saved, MovedAgain, Restored, Done } step = Step::Loaded;
+  int saved = -1;
+  int moved = -1;
+  QTimer drive;
+  ProgramStart start;
+  start.executablePath = program();
+  start.terminate = [] { QCoreApplication::exit(0); };
+  start.started = [&](AppCore& core) {
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+      ui::MainWindow* window = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
+      if (window == nullptr) return;
+      const int att = fleet.amp(1).value(QStringLiteral("attA")).toInt();
+      switch (step) {
+        case Step::Loaded:
+          if (core.registry().ampCount != 2 || !core.looks().anyAmpShown() ||
+              core.persistence().scenes().sceneLoading() || core.timers().isActive(TimerId::Timer_Eventos))
+            return;
+          dragFader(window->findChild<QWidget*>(QStringLiteral("Fader_A_1")), 0.25);
+          step = Step::Moved;
+          return;
+        case Step::Moved:
+          if (att == 0) return;
+          saved = att;
+          // "Save Presets" is modal: chosen and confirmed from inside its own loop.
+          QTimer::singleShot(200, [] {
+            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (form == nullptr || form->objectName() != QLatin1String("U_Salvar_Presets")) return;
+            form->findChild<QAbstractButton*>(QStringLiteral("Radio_S3"))->click();
+            form->accept();
+          });
+          window->menuAction(CommandId::SavePreset)->trigger();
+          step = Step::Saved;
+          return;
+        case Step::Saved:
+          dragFader(window->findChild<QWidget*>(QStringLiteral("Fader_A_1")), 0.6);
+          step = Step::MovedAgain;
+          return;
+        case Step::MovedAgain:
+          if (att == saved || att == 0) return;
+          moved = att;
+          window->menuAction(CommandId::LoadPreset3)->trigger();  // "Confirm" is answered "Yes"
+          step = Step::Restored;
+          return;
+        case Step::Restored:
+          if (att != saved || core.persistence().scenes().sceneLoading()) return;
+          step = Step::Done;
+          window->close();
+          return;
+        case Step::Done:
+          return;
+      }
+    });
+    drive.start(200);
+  };
+  QTimer::singleShot(90000, [] { QCoreApplication::exit(2); });
+  runCorvane(start);
+  ASSERT_EQ(step, Step::Done) << "stopped at step " << int(step) << "; seen: " << op.seen.join(" | ").toStdString();
+  EXPECT_NE(moved, saved);
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("Presets/S3.SCN")));
+  EXPECT_EQ(fleet.amp(1).value(QStringLiteral("attA")).toInt(), saved);
 }
 
 // The real program, started from a prepared folder: its start-up option restores the last scene
@@ -341,14 +423,7 @@ TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
         case Step::PowerOn: {
           if (!fleet.amp(1).value(QStringLiteral("power")).toBool()) return;
           // Amplifier 2 is on zone 1's page: its channel A fader dragged down a third.
-          QWidget* fader = named(QStringLiteral("Fader_A_2"));
-          const QPoint top(fader->width() / 2, 8);
-          QTest::mousePress(fader, Qt::LeftButton, {}, top);
-          QMouseEvent move(QEvent::MouseMove, QPointF(top.x(), fader->height() / 3.0),
-                           fader->mapToGlobal(QPointF(top.x(), fader->height() / 3.0)), Qt::NoButton,
-                           Qt::LeftButton, Qt::NoModifier);
-          QApplication::sendEvent(fader, &move);
-          QTest::mouseRelease(fader, Qt::LeftButton, {}, QPoint(top.x(), fader->height() / 3));
+          dragFader(named(QStringLiteral("Fader_A_2")), 1.0 / 3);
           step = Step::Fader;
           return;
         }
