@@ -24,8 +24,11 @@ if [[ "${1:-}" != "--inside" ]]; then
       *) echo "usage: scripts/perf-report.sh [--runs N] [--seconds S] [--build DIR] [--out FILE]" >&2; exit 2 ;;
     esac
   done
-  results=$(mktemp -d "${TMPDIR:-/tmp}/corvane-perf.XXXXXX")
-  trap 'rm -rf "$results"' EXIT
+  # The raw results stay beside the build for a look behind the table.
+  mkdir -p "$build"
+  results=$(realpath "$build")/perf-results
+  rm -rf "$results"
+  mkdir "$results"
   # The machine before our own build loads it: other work on it shows in the load average.
   {
     echo "date $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -41,7 +44,7 @@ if [[ "${1:-}" != "--inside" ]]; then
   echo "load_after_build $(cut -d' ' -f1-3 /proc/loadavg)" >> "$results/machine"
   scripts/isolated-net.sh -- bash "$0" --inside "$runs" "$seconds" "$(realpath "$build")" "$results"
   python3 scripts/perf_report.py "$results" "$runs" "$seconds" > "$out"
-  echo "wrote $out"
+  echo "wrote $out (raw results in $results)"
   exit 0
 fi
 
@@ -139,5 +142,6 @@ print(f"startup_ms {int(shown) - int(t0)} cpu_percent {100.0 * (int(cpu1) - int(
       f" late_max_ms {late[-1] / 1000.0:.3f} paints_per_s {rate:.0f}"
       f" udp_in_per_s {(in1 - in0) / wall:.0f} udp_out_per_s {(out1 - out0) / wall:.0f}")
 PY
+  mv "$folder/trace" "$results/trace.$i"
   rm -rf "$folder"
 done

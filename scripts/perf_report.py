@@ -11,6 +11,7 @@ results, runs, seconds = Path(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
 machine = dict(l.split(" ", 1) for l in (results / "machine").read_text().splitlines())
 rows = []
 missing = []
+errors = {}  # benchmark run name -> why a repetition failed
 
 
 def fmt(v, unit):
@@ -28,7 +29,12 @@ def fmt(v, unit):
 
 def row(figure, median, spread, n, unit, target=None, floor=None, floor_name="—", note=""):
     """unit 'ns' values are in nanoseconds; others are shown as they are."""
-    result = f"{fmt(median, unit)} ± {fmt(spread, unit)} (n={n})" if median is not None else "not measured"
+    if median is None:
+        result = "not measured"
+    elif unit == "ns":
+        result = f"{fmt(median, unit)} ± {fmt(spread, unit)} (n={n})"
+    else:
+        result = f"{fmt(median, '')} ± {fmt(spread, '')} {unit} (n={n})"
     ratio = f"{median / floor:.1f}×" if median is not None and floor else "—"
     met = ""
     if target is not None and median is not None:
@@ -44,10 +50,12 @@ def bench(name, run_name):
         return None
     found = {}
     for b in json.loads(path.read_text())["benchmarks"]:
-        if b.get("run_name") != run_name or b.get("run_type") != "aggregate":
+        # Benchmarks that fix their own repetition count carry it in their name.
+        if re.sub(r"/repeats:\d+", "", b.get("run_name", "")) != run_name or b.get("run_type") != "aggregate":
             continue
         if b.get("error_occurred"):
-            return None
+            errors[run_name] = b.get("error_message", "error")
+            continue
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
         key = "real_time" if "manual_time" in b["name"] else "cpu_time"
         found[b["aggregate_name"]] = (b[key] * scale, b)
@@ -60,7 +68,7 @@ def micro(figure, name, run_name, target=None, floor=None, floor_name="—", not
     b = bench(name, run_name)
     if b is None:
         row(figure, None, None, 0, "ns", target, note=note)
-        missing.append(figure)
+        missing.append(figure + (f" ({errors[run_name]})" if run_name in errors else ""))
         return None
     row(figure, b[0], b[1], b[2], "ns", target, floor, floor_name, note)
     return b
@@ -86,6 +94,8 @@ def whole(figure, values, unit, target=None, floor=None, floor_name="—", note=
 
 # Telemetry, supervision, control (micro benchmarks).
 micro("Telemetry 5A datagram decoded", "monitor_bench", "BM_DecodeTelemetry5A")
+micro("Telemetry 5A decoded and applied (1 known amplifier)", "monitor_bench",
+      "BM_Telemetry5AToKnownAmplifier/1")
 micro("Telemetry 5A decoded and applied (100 known amplifiers)", "monitor_bench",
       "BM_Telemetry5AToKnownAmplifier/100")
 micro("Telemetry datagram dispatched (worst address lookup)", "link_bench", "BM_DispatchTelemetry5A")
@@ -125,7 +135,7 @@ if headless:
           found["stddev"][1].get("cpu_percent_of_one_core", 0) if "stddev" in found else 0]
     headless_cpu = hc[0]
     row(f"Monitoring 100 amplifiers headless (core alone, 20 s): CPU", hc[0], hc[1], headless[2],
-        "% of a core", None, floor_cpu, "bare socket loop")
+        "% of a core", None, floor_cpu, "bare socket loop (Python)")
     rs = [found["median"][1].get("rss_mib"), found["stddev"][1].get("rss_mib", 0) if "stddev" in found else 0]
     headless_rss = rs[0]
     row("Monitoring 100 amplifiers headless: resident memory", rs[0], rs[1], headless[2], "MiB",
@@ -135,7 +145,7 @@ else:
     missing.append("headless monitoring")
 corvane = results / "corvane.txt"
 whole(f"Corvane with its window monitoring 100 amplifiers ({seconds} s): CPU",
-      runs_of(corvane, "cpu_percent"), "% of a core", (10.0, "< 10 %"), floor_cpu, "bare socket loop",
+      runs_of(corvane, "cpu_percent"), "% of a core", (10.0, "< 10 %"), floor_cpu, "bare socket loop (Python)",
       note=f"headless: {fmt(headless_cpu, '%')}" if headless_cpu is not None else "")
 whole("Corvane with its window: resident memory", runs_of(corvane, "rss_mib"), "MiB", None,
       headless_rss, "headless")
@@ -148,7 +158,10 @@ whole("Event-loop latency max", runs_of(corvane, "late_max_ms"), "ms")
 whole("Start-up to the window shown (100 amplifiers, 200 blocks)", runs_of(corvane, "startup_ms"), "ms",
       (1000.0, "< 1 s"), note="process start to the window shown and access granted")
 whole("Bare socket loop (Python): CPU of the same traffic", runs_of(results / "floor.txt", r"poller itself:"),
-      "% of a core", note="the floor; an interpreter's loop, so a C loop would cost less")
+      "% of a core", note="meant as the floor; " + (
+          "the interpreter costs more than the whole headless core, so it bounds nothing: a C loop is "
+          "still to be written" if floor_cpu and headless_cpu and floor_cpu > headless_cpu else
+          "an interpreter's loop, so a C loop would cost less"))
 whole("Bare socket loop: replies received per second", runs_of(results / "floor.txt", r"/s sent,"), "/s")
 ui = (results / "ui_blocks.txt").read_text() if (results / "ui_blocks.txt").exists() else ""
 whole("Window blocks: 200 created (CPU)", [float(x) for x in re.findall(r"create 200 blocks: \d+ ms wall, (\d+) ms cpu", ui)], "ms")
