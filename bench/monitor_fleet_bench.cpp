@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,16 @@ double processCpuSeconds() {
   getrusage(RUSAGE_SELF, &u);
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Resident memory of this process (VmRSS), 0 when /proc cannot tell.
+double residentMib() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  }
+  return 0;
 }
 
 // Counts what goes out and comes in, on top of the real sockets.
@@ -149,6 +160,7 @@ void BM_Monitor100AmpsCpu(benchmark::State& state) {
   int lost = 0;
   for (int p = 1; p <= kAmps; ++p) lost += r.amp(p).monitor.connected ? 0 : 1;
   state.counters["lost_at_end"] = lost;
+  state.counters["rss_mib"] = residentMib();
   state.counters["subscribers_at_end"] = core.osc().subscriberCount();
   if (server != nullptr) lo_address_free(server);
   if (sink != nullptr) lo_server_free(sink);
@@ -156,6 +168,7 @@ void BM_Monitor100AmpsCpu(benchmark::State& state) {
 BENCHMARK(BM_Monitor100AmpsCpu)
     ->Args({60, 0})
     ->Args({60, 1})
+    ->Args({20, 0})  // the shorter run scripts/perf-report.sh repeats five times
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

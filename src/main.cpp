@@ -1,5 +1,6 @@
 // Corvane: monitors and controls a fleet of networked two-channel power amplifiers.
 #include "ui/corvane_app.h"
+#include "ui/perf_trace.h"
 
 #include <QApplication>
 
@@ -8,5 +9,6 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Ending at once: no timer or datagram may be handled after the amplifiers were released.
-  return corvane::runCorvane({QCoreApplication::applicationFilePath(), [] { std::_Exit(0); }, {}});
+  return corvane::runCorvane({QCoreApplication::applicationFilePath(), [] { std::_Exit(0); },
+                              [](corvane::AppCore&) { corvane::ui::startPerformanceTrace(); }});
 }

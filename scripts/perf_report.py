@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Writes docs/performance.md from what scripts/perf-report.sh collected: Google Benchmark's
+JSON (median and standard deviation aggregates) and the whole-process run lines."""
+import json
+import re
+import statistics
+import sys
+from pathlib import Path
+
+results, runs, seconds = Path(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+machine = dict(l.split(" ", 1) for l in (results / "machine").read_text().splitlines())
+rows = []
+missing = []
+errors = {}  # benchmark run name -> why a repetition failed
+
+
+def fmt(v, unit):
+    if v is None:
+        return "—"
+    if unit == "ns" and v >= 1e6:
+        return f"{v / 1e6:.2f} ms"
+    if unit == "ns" and v >= 1e3:
+        return f"{v / 1e3:.2f} µs"
+    if unit == "ns":
+        return f"{v:.0f} ns"
+    text = f"{v:.0f}" if abs(v) >= 100 else f"{v:.3g}"
+    return f"{text} {unit}" if unit else text
+
+
+def row(figure, median, spread, n, unit, target=None, floor=None, floor_name="—", note=""):
+    """unit 'ns' values are in nanoseconds; others are shown as they are."""
+    if median is None:
+        result = "not measured"
+    elif unit == "ns":
+        result = f"{fmt(median, unit)} ± {fmt(spread, unit)} (n={n})"
+    else:
+        result = f"{fmt(median, '')} ± {fmt(spread, '')} {unit} (n={n})"
+    ratio = f"{median / floor:.1f}×" if median is not None and floor else "—"
+    met = ""
+    if target is not None and median is not None:
+        met = " ✔" if median <= target[0] else " ✘"
+    rows.append((figure, result, (target[1] + met) if target else "none set",
+                 f"{floor_name}: {fmt(floor, unit)}" if floor else floor_name, ratio, note))
+
+
+def bench(name, run_name):
+    """(median, stddev, repetitions) in ns of a benchmark run (manual time when it has one)."""
+    path = results / f"{name}.json"
+    if not path.exists():
+        return None
+    found = {}
+    for b in json.loads(path.read_text())["benchmarks"]:
+        # Benchmarks that fix their own repetition count carry it in their name.
+        if re.sub(r"/repeats:\d+", "", b.get("run_name", "")) != run_name:
+            continue
+        if b.get("error_occurred"):
+            errors[run_name] = b.get("error_message", "error")
+            continue
+        if b.get("run_type") != "aggregate":
+            continue
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        key = "real_time" if "manual_time" in b["name"] else "cpu_time"
+        found[b["aggregate_name"]] = (b[key] * scale, b)
+    if "median" not in found:
+        return None
+    return found["median"][0], found.get("stddev", (0, None))[0], found["median"][1].get("repetitions", 0), found
+
+
+def micro(figure, name, run_name, target=None, floor=None, floor_name="—", note=""):
+    b = bench(name, run_name)
+    if b is None:
+        row(figure, None, None, 0, "ns", target, note=note)
+        missing.append(figure + (f" ({errors[run_name]})" if run_name in errors else ""))
+        return None
+    row(figure, b[0], b[1], b[2], "ns", target, floor, floor_name, note)
+    return b
+
+
+def runs_of(path, key):
+    if not path.exists():
+        return []
+    return [float(re.search(rf"{key} ([0-9.]+)", l).group(1)) for l in path.read_text().splitlines()
+            if re.search(rf"{key} ([0-9.]+)", l)]
+
+
+def whole(figure, values, unit, target=None, floor=None, floor_name="—", note=""):
+    if not values:
+        row(figure, None, None, 0, unit, target, note=note)
+        missing.append(figure)
+        return None
+    m = statistics.median(values)
+    s = statistics.stdev(values) if len(values) > 1 else 0.0
+    row(figure, m, s, len(values), unit, target, floor, floor_name, note)
+    return m
+
+
+# Telemetry, supervision, control (micro benchmarks).
+micro("Telemetry 5A datagram decoded", "monitor_bench", "BM_DecodeTelemetry5A")
+micro("Telemetry 5A decoded and applied (1 known amplifier)", "monitor_bench",
+      "BM_Telemetry5AToKnownAmplifier/1")
+micro("Telemetry 5A decoded and applied (100 known amplifiers)", "monitor_bench",
+      "BM_Telemetry5AToKnownAmplifier/100")
+micro("Telemetry datagram dispatched (worst address lookup)", "link_bench", "BM_DispatchTelemetry5A")
+micro("Split reply joined", "link_bench", "BM_ReassembleSplitReply")
+micro("Supervision tick over 100 amplifiers, all answered", "monitor_bench", "BM_SuperviseTick100/0")
+micro("Supervision tick over 100 amplifiers, none answered (500 requests)", "monitor_bench", "BM_SuperviseTick100/1")
+micro("Fader move to datagram (core, fake link)", "control_bench", "BM_FaderMoveToDatagram_Core")
+micro("Fader move to datagram (through the socket)", "control_bench", "BM_FaderMoveToDatagram_Loopback")
+micro("Zone fader move reaching 100 members (core)", "control_bench", "BM_ZoneFaderMove100")
+micro("OSC message to command datagram", "osc_bench", "BM_OscMessageToDatagram", (1e6, "< 1 ms"))
+tick = micro("OSC subscriber push tick, 100 amplifiers", "osc_bench", "BM_SubscriberTick100Amps",
+             note="ten ticks a second: see the CPU row below")
+if tick:
+    row("OSC subscriber CPU (10 ticks/s)", tick[0] * 10 / 1e9 * 100, tick[1] * 10 / 1e9 * 100, tick[2],
+        "% of a core", (2.0, "< 2 % above monitoring"))
+micro("Simulator: one telemetry request answered", "ampsim_fleet_bench", "BM_TelemetryRequest")
+micro("Simulator: model step of 100 amplifiers", "ampsim_fleet_bench", "BM_AdvanceHundredAmplifiers")
+# Floors: without loss the change needs one send to every member and one round trip between the
+# namespaces (about 28 µs, docs of the isolated network). With 20 % loss some of 100 members miss
+# their datagrams, and the first resend comes from the reconciliation tick (Timer_Atenuadores,
+# 500 ms), so no run can beat 500 ms.
+micro("100 amplifiers hold a new zone attenuation, 0 % loss", "control_fleet_bench",
+      "BM_ZoneAttenuationReaches100Amps/0/iterations:5/manual_time", None, 28e3, "one round trip",
+      note="mean of 5 changes per run; includes the simulator's state queries")
+micro("100 amplifiers hold a new zone attenuation, 20 % loss", "control_fleet_bench",
+      "BM_ZoneAttenuationReaches100Amps/20/iterations:5/manual_time", None, 500e6, "one reconciliation tick",
+      note="mean of 5 changes per run")
+
+# Whole-process figures.
+floor_cpu = statistics.median(runs_of(results / "floor.txt", r"poller itself:")) \
+    if runs_of(results / "floor.txt", r"poller itself:") else None
+headless = bench("monitor_fleet_bench", "BM_Monitor100AmpsCpu/20/0/iterations:1/manual_time")
+headless_cpu = headless_rss = None
+if headless:
+    found = headless[3]
+    hc = [found["median"][1].get("cpu_percent_of_one_core"),
+          found["stddev"][1].get("cpu_percent_of_one_core", 0) if "stddev" in found else 0]
+    headless_cpu = hc[0]
+    row(f"Monitoring 100 amplifiers headless (core alone, 20 s): CPU", hc[0], hc[1], headless[2],
+        "% of a core", None, floor_cpu, "bare socket loop (Python)")
+    rs = [found["median"][1].get("rss_mib"), found["stddev"][1].get("rss_mib", 0) if "stddev" in found else 0]
+    headless_rss = rs[0]
+    row("Monitoring 100 amplifiers headless: resident memory", rs[0], rs[1], headless[2], "MiB",
+        note="benchmark process, includes Google Benchmark")
+else:
+    row("Monitoring 100 amplifiers headless (core alone, 20 s)", None, None, 0, "")
+    missing.append("headless monitoring")
+corvane = results / "corvane.txt"
+whole(f"Corvane with its window monitoring 100 amplifiers ({seconds} s): CPU",
+      runs_of(corvane, "cpu_percent"), "% of a core", (10.0, "< 10 %"), floor_cpu, "bare socket loop (Python)",
+      note=f"headless: {fmt(headless_cpu, '%')}" if headless_cpu is not None else "")
+whole("Corvane with its window: resident memory", runs_of(corvane, "rss_mib"), "MiB", None,
+      headless_rss, "headless")
+whole("Corvane with its window: widget paints per second", runs_of(corvane, "paints_per_s"), "/s")
+whole("Corvane with its window: datagrams received per second", runs_of(corvane, "udp_in_per_s"), "/s",
+      note="the bare loop's: see below")
+whole("Event-loop latency p50 (10 ms timer's lateness)", runs_of(corvane, "late_p50_ms"), "ms")
+whole("Event-loop latency p99", runs_of(corvane, "late_p99_ms"), "ms", (16.0, "< 16 ms"))
+whole("Event-loop latency max", runs_of(corvane, "late_max_ms"), "ms")
+whole("Start-up to the window shown (100 amplifiers, 200 blocks)", runs_of(corvane, "startup_ms"), "ms",
+      (1000.0, "< 1 s"), note="process start to the window shown and access granted")
+whole("Bare socket loop (Python): CPU of the same traffic", runs_of(results / "floor.txt", r"poller itself:"),
+      "% of a core", note="meant as the floor; " + (
+          "the interpreter costs more than the whole headless core, so it bounds nothing: a C loop is "
+          "still to be written" if floor_cpu and headless_cpu and floor_cpu > headless_cpu else
+          "an interpreter's loop, so a C loop would cost less"))
+whole("Bare socket loop: replies received per second", runs_of(results / "floor.txt", r"/s sent,"), "/s")
+ui = (results / "ui_blocks.txt").read_text() if (results / "ui_blocks.txt").exists() else ""
+whole("Window blocks: 200 created (CPU)", [float(x) for x in re.findall(r"create 200 blocks: \d+ ms wall, (\d+) ms cpu", ui)], "ms")
+whole("Window blocks: shown and first paint (CPU)", [float(x) for x in re.findall(r"first paint: \d+ ms wall, (\d+) ms cpu", ui)], "ms")
+whole("Window blocks: 32,000 look changes drawn (CPU)", [float(x) for x in re.findall(r"look changes drawn: \d+ ms wall, (\d+) ms cpu", ui)], "ms")
+
+not_measured = [
+    ("Start-up to the start-up scene restored", "needs a trace line when the scene load ends"),
+    ("Window rebuild with 100 amplifiers in 18 zones (target < 100 ms)", "no benchmark yet"),
+    ("Scan to the configuration dialog, 12 and 100 amplifiers, against the timer-table floor",
+     "no benchmark yet; the floor is to be computed from the timer table"),
+]
+
+# Written right after the last run: the load the measurements shared the machine with.
+load_end = machine.get("load_end") or " ".join(Path("/proc/loadavg").read_text().split()[:3])
+load1 = max(float(machine["load"].split()[0]), float(load_end.split()[0]))
+cores = int(machine["cores"])
+out = []
+out.append("# Corvane performance\n")
+out.append("Generated by `scripts/perf-report.sh`; do not edit by hand.\n")
+out.append(f"- Date: {machine['date']}; commit {machine['commit']}")
+out.append(f"- Machine: {machine['cpu']}, {cores} cores")
+out.append(f"- Load average at start (1, 5, 15 min): {machine['load']}; after the build: "
+           f"{machine.get('load_after_build', '?')}; after the runs: {load_end}")
+if load1 >= 0.5 * cores:
+    out.append(f"- **The machine was loaded by other work** (load up to {load1:.2f} on {cores} cores): "
+               "wall-clock figures include waits for a core; CPU figures are less affected.")
+else:
+    out.append(f"- The machine was not loaded at the start or the end of the runs (load up to {load1:.2f} on "
+               f"{cores} cores; the load at the end counts these runs' own processes); other work in "
+               "between would not show here.")
+out.append(f"- Every figure: median ± standard deviation of n runs (Google Benchmark's aggregates for the "
+           f"benchmarks; some fix their own repetition count). Whole-process runs last {seconds} s each, "
+           f"not 60 s, so that {runs} runs of each fit; the headless run is 20 s.")
+out.append("- Micro benchmarks give processor time per operation; benchmarks with their own timing "
+           "(fleet round trips) give wall time.")
+out.append("- Fleet: `ampsim " + "--count 100 --zones 4 --power on --models 1,...,8` in the isolated network. "
+           "The headless run sets every amplifier on the full telemetry request (its heaviest load); "
+           "the program chooses its own requests.\n")
+out.append("| Figure | Result | Target | Floor | Ratio to floor | Note |")
+out.append("|---|---|---|---|---|---|")
+for r in rows:
+    out.append("| " + " | ".join(r) + " |")
+out.append("\n## Not measured\n")
+for f, why in not_measured:
+    out.append(f"- {f}: {why}.")
+for f in missing:
+    out.append(f"- {f}: the run gave no result (see the script's output).")
+print("\n".join(out))
