@@ -43,7 +43,7 @@ enum TimerId : int {
   Timer_Umb_Z,     // the threshold panels' learning timers, one schedule for all positions
   TimerOkConfig,
   TimerCancelConfig,
-  Timer_OSC,       // remote subscribers: change pushes and expiry, while any subscribes
+  Timer_OSC,  // remote subscribers: change pushes and expiry, while any subscribes
   Count
 };
 }  // namespace timer_ids

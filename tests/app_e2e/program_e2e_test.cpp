@@ -77,7 +77,8 @@ void dragFader(QWidget* fader, double fraction) {
   const QPoint top(fader->width() / 2, 8);
   const QPointF to(top.x(), fader->height() * fraction);
   QTest::mousePress(fader, Qt::LeftButton, {}, top);
-  QMouseEvent move(QEvent::MouseMove, to, fader->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, to, fader->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(fader, &move);
   QTest::mouseRelease(fader, Qt::LeftButton, {}, to.toPoint());
 }
@@ -216,7 +217,6 @@ TEST_F(ProgramE2e, ARejectedPasswordEndsTheProgramBeforeAnyAmplifierIsContacted)
   EXPECT_TRUE(master(fleet, 1).isEmpty());
 }
 
-
 // Quick presets through the window: "Save Presets" keeps S3, a fader moves on, and "Load Preset
 // S3" from the menu brings the fleet back to the saved attenuation.
 TEST_F(ProgramE2e, SavePresetS3ThenLoadItFromTheMenuRestoresTheAttenuation) {
@@ -282,7 +282,8 @@ TEST_F(ProgramE2e, SavePresetS3ThenLoadItFromTheMenuRestoresTheAttenuation) {
   };
   QTimer::singleShot(90000, [] { QCoreApplication::exit(2); });
   runCorvane(start);
-  ASSERT_EQ(step, Step::Done) << "stopped at step " << int(step) << "; seen: " << op.seen.join(" | ").toStdString();
+  ASSERT_EQ(step, Step::Done) << "stopped at step " << int(step)
+                              << "; seen: " << op.seen.join(" | ").toStdString();
   EXPECT_NE(moved, saved);
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("Presets/S3.SCN")));
   EXPECT_EQ(fleet.amp(1).value(QStringLiteral("attA")).toInt(), saved);

@@ -1,9 +1,9 @@
 // What the mute, master and zone power buttons show after each way of reaching a state, the
 // threshold panel in Locked Mode, and the zone "On" while its sequence runs.
 #include "access/access_control.h"
+#include "app/persistence.h"
 #include "control_fixture.h"
 #include "monitor/botones.h"
-#include "app/persistence.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 // Captions the window takes from the core instead of writing its own: checked against the
 // operator's texts letter by letter (blanks and ampersands included).
+#include "app/startup.h"
 #include "control/zone_control.h"
 #include "core/looks.h"
 #include "core/prompts.h"
-#include "app/startup.h"
 #include "report/event_report.h"
 
 #include <gtest/gtest.h>

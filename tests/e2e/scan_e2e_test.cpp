@@ -3,8 +3,8 @@
 #include "app/app_core.h"
 #include "app/startup.h"
 #include "e2e/sim_fleet.h"
-#include "link/net/qt_timer_service.h"
 #include "link/net/local_network.h"
+#include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
 #include "support/fake_prompts.h"
 

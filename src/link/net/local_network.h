@@ -15,8 +15,8 @@ struct AdapterInfo {
 };
 
 struct LocalNetwork {
-  QString address;  // first local IPv4 address
-  QString netmask;  // mask of the first IPv4 address of the last adapter listed
+  QString address;        // first local IPv4 address
+  QString netmask;        // mask of the first IPv4 address of the last adapter listed
   QStringList addresses;  // every IPv4 address of every adapter, in the listed order
 };
 
