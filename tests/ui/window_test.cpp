@@ -2,6 +2,7 @@
 // rebuild after a configuration, and a block's gesture reaching the amplifier.
 #include "app/window_rules.h"
 #include "link/frames/frames.h"
+#include "link/net/qt_timer_service.h"
 #include "support/core_fixture.h"
 #include "ui/blocks/control_names.h"
 #include "ui/widgets/panel_button.h"
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -216,6 +218,47 @@ TEST(MainWindow, ModelPanelClickSelectsTheAmplifier) {
   EXPECT_EQ(w.f.core->looks().amp(2).model.background, 0x0000C8u);
   EXPECT_EQ(w.f.core->looks().amp(1).model.background, 0xC4C4FFu);
   EXPECT_EQ(w.f.core->looks().amp(2).model.colour, colour::White);
+}
+
+// A hold of the core (claims, "Mains" requests) keeps the thread but not the screen: the window
+// paints what changed while no timer tick or other event is handled.
+TEST(MainWindow, AHoldPaintsTheWindowButRunsNoTimer) {
+  WindowFixture w;
+  w.showStep();
+  w.rebuildWith({1});
+  QWidget* name = w.find<QWidget>(controlName(prefix::Name, 1));
+  ASSERT_NE(name, nullptr);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  name->installEventFilter(&counter);
+  QApplication::processEvents();
+
+  QtTimerService held;
+  int pumps = 0;
+  int paintedDuringHold = 0;
+  held.setHoldHooks({{},
+                     [&] {
+                       ++pumps;
+                       w.window->paintPending();
+                       paintedDuringHold = counter.paints;
+                     },
+                     {}});
+  bool timerRan = false;
+  QTimer::singleShot(1, [&timerRan] { timerRan = true; });
+  w.f.core->looks().updateAmp(1, [](AmpBlockLook& b) { b.name.text = QStringLiteral("Held"); });
+  counter.paints = 0;
+  held.hold(200);
+  EXPECT_FALSE(timerRan);  // waits for the end of the hold
+  EXPECT_GE(pumps, 1);
+  EXPECT_GE(paintedDuringHold, 1);
+  EXPECT_EQ(name->property("text").toString(), "Held");
+  QApplication::processEvents();
+  EXPECT_TRUE(timerRan);
 }
 
 }  // namespace
