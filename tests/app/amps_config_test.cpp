@@ -213,6 +213,26 @@ TEST(AmpsConfig, OkGivesBackTheCommandsTheScanTookAndOnlyThose) {
   EXPECT_FALSE(f.core->looks().commands().toolEnabled(QStringLiteral("Load Preset S1")));
 }
 
+TEST(AmpsConfig, RenamingGroup18ReachesTheOpenZoneLists) {
+  ConfigFixture f;
+  f.config.hooks().renameZones = [&f] {
+    QStringList names;
+    for (int z = 1; z <= kMaxZones; ++z) names << f.core->registry().zone(z).zoneName;
+    names[17] = QStringLiteral("Balcony");
+    f.core->control().zones().renameZones(names);
+    return true;
+  };
+  int changes = 0;
+  f.config.hooks().changed = [&changes] { ++changes; };
+  f.config.openAfterScan();
+  f.config.zoneItemChosen(0, 17);
+  changes = 0;
+  f.config.groupNames();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(f.config.look().zoneItems.at(17), "Balcony");
+  EXPECT_EQ(f.config.look().rows[0].zoneItem, 18);  // the row keeps its choice
+}
+
 // The views' telemetry: full requests for the shown zone, status requests for the rest.
 struct ViewFixture : ConfigFixture {
   ViewFixture() {
