@@ -19,7 +19,8 @@ fail() {
 cmake --build "$build" -j2 --target Corvane Corvane_Config manual
 rm -rf "$build/package"
 cpack --config "$build/CPackConfig.cmake" -B "$build/package" >/dev/null
-deb=$(ls "$build"/package/corvane_*.deb)
+# apt-get takes a local package only by a path it cannot mistake for a package name.
+deb=$(realpath "$(ls "$build"/package/corvane_*.deb)")
 echo "deb-test.sh: built $deb"
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/Corvane ./usr/bin/Corvane_Config ./usr/share/corvane/Docs/Corvane_Manual.pdf \
