@@ -18,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -25,6 +26,20 @@
 
 namespace corvane {
 namespace {
+
+// liblo hands out its arguments at 4-byte alignment, while lo_arg is 8-byte aligned: read them
+// by copying the bytes, never through the union.
+std::int32_t intArg(const lo_arg* a) {
+  std::int32_t v = 0;
+  std::memcpy(&v, static_cast<const void*>(a), sizeof v);
+  return v;
+}
+
+float floatArg(const lo_arg* a) {
+  float v = 0;
+  std::memcpy(&v, static_cast<const void*>(a), sizeof v);
+  return v;
+}
 
 constexpr int kMaxPerTurn = 64;  // datagrams handled per event-loop turn, so the window keeps up
 constexpr int kMaxNumberDigits = 6;
@@ -348,11 +363,11 @@ void OscServer::Impl::handle(const char* path, const char* types, lo_arg** argv,
       sendFullState(source);
       return;
     case Route::Subscribe:
-      if (const QString refused = subscribe(host, argv[0]->i); !refused.isEmpty())
+      if (const QString refused = subscribe(host, intArg(argv[0])); !refused.isEmpty())
         sendError(source, path, refused);
       return;
     case Route::Unsubscribe:
-      unsubscribe(host, argc == 1 ? std::optional<int>(argv[0]->i) : std::nullopt);
+      unsubscribe(host, argc == 1 ? std::optional<int>(intArg(argv[0])) : std::nullopt);
       return;
     default:
       return;
@@ -405,7 +420,7 @@ QString OscServer::Impl::control(const Match& match, lo_arg** argv, QString& wha
   // A switch takes 0 or 1; it acts only when the state differs, as one click would change it.
   std::optional<bool> on;
   if (def.types == "i" && def.route != Route::PresetLoad) {
-    const int v = argv[0]->i;
+    const int v = intArg(argv[0]);
     if (v != 0 && v != 1) return osc_text::OutOfRange.arg(v);
     on = v == 1;
     what = QStringLiteral(" %1").arg(v);
@@ -413,7 +428,7 @@ QString OscServer::Impl::control(const Match& match, lo_arg** argv, QString& wha
   // Attenuations in dB as the boxes show them, up to the fader's bottom row.
   std::optional<double> db;
   if (def.types == "f") {
-    const double v = double(argv[0]->f);
+    const double v = double(floatArg(argv[0]));
     const bool doubled = match.channel == 1 && reg.amp(n).control.bridged;
     const double bottom = fader::decibels(fader::kBottom) * (doubled ? 2 : 1);
     if (!std::isfinite(v) || v < 0 || v > bottom) return osc_text::OutOfRange.arg(v);
@@ -465,7 +480,7 @@ QString OscServer::Impl::control(const Match& match, lo_arg** argv, QString& wha
       if (ctl.mutes().masterMute() != *on) ctl.mutes().toggleMasterMute();
       return {};
     case Route::PresetLoad: {
-      const int slot = argv[0]->i;
+      const int slot = intArg(argv[0]);
       if (slot < 0 || slot > 5) return osc_text::OutOfRange.arg(slot);
       // A missing file would open a message box at the desk; the sender hears of it instead.
       SceneManager& scenes = core.persistence().scenes();

@@ -76,14 +76,20 @@ class OscPeer {
     for (int i = 0; i < argc; ++i) {
       line += QLatin1Char('|');
       switch (types[i]) {
-        case 'i':
-          line += QString::number(argv[i]->i);
+        case 'i': {
+          std::int32_t v = 0;  // liblo's arguments are only 4-byte aligned
+          std::memcpy(&v, static_cast<const void*>(argv[i]), sizeof v);
+          line += QString::number(v);
           break;
-        case 'f':
-          line += QString::number(double(argv[i]->f));
+        }
+        case 'f': {
+          float v = 0;
+          std::memcpy(&v, static_cast<const void*>(argv[i]), sizeof v);
+          line += QString::number(double(v));
           break;
+        }
         case 's':
-          line += QString::fromUtf8(&argv[i]->s);
+          line += QString::fromUtf8(reinterpret_cast<const char*>(argv[i]));
           break;
         default:
           line += QLatin1Char('?');
