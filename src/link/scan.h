@@ -72,8 +72,6 @@ class DiscoveryScan {
   void settle();
   void restartPassTimer(int ms);
   [[nodiscard]] int scanIndexOf(const QString& address) const;
-  // Menus and tool buttons already off when the scan switched its own off.
-  std::pair<QSet<QString>, QSet<QString>> offBefore_;
   void showCount(const QString& text);
 
   AmpRegistry& reg_;
@@ -97,6 +95,8 @@ class DiscoveryScan {
   std::array<bool, kMaxAmps> seenInSettled_{};
   std::array<int, kMaxAmps> previousPosition_{};
   std::array<bool, kMaxAmps> wasKnown_{};
+  // Menus and tool buttons already off when the scan switched its own off.
+  std::pair<QSet<QString>, QSet<QString>> offBefore_;
 };
 
 }  // namespace corvane

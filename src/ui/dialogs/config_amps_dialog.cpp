@@ -105,25 +105,22 @@ void ConfigAmpsForm::addRow(int index) {
   r.address = label(rowName("Label_IP_", n));
   r.bridge = new QCheckBox(table);
   r.bridge->setObjectName(rowName("Ckeck_Bridge_", n));
-  const auto edit = [table](const QString& name) {
+  // A name cell, each edit passed to the core's row as it is typed.
+  const auto edit = [this, table, index](const QString& name, NameCell cell) {
     auto* e = new QLineEdit(table);
     e->setObjectName(name);
     e->setMaxLength(ConfigDialogLook::kNameLength);
+    connect(e, &QLineEdit::textEdited, this,
+            [this, index, cell](const QString& t) { config_.setName(index, cell, t); });
     return e;
   };
-  r.id = edit(rowName("Edit_ID_", n));
-  r.id1 = edit(rowName("Edit_ID1_", n));
-  r.id2 = edit(rowName("Edit_ID2_", n));
+  r.id = edit(rowName("Edit_ID_", n), NameCell::Id);
+  r.id1 = edit(rowName("Edit_ID1_", n), NameCell::Id1);
+  r.id2 = edit(rowName("Edit_ID2_", n), NameCell::Id2);
   r.zone = new QComboBox(table);
   r.zone->setObjectName(rowName("Edit_Zona_", n));
 
   connect(r.bridge, &QCheckBox::clicked, this, [this, index](bool on) { config_.bridgeClicked(index, on); });
-  connect(r.id, &QLineEdit::textEdited, this,
-          [this, index](const QString& t) { config_.setName(index, NameCell::Id, t); });
-  connect(r.id1, &QLineEdit::textEdited, this,
-          [this, index](const QString& t) { config_.setName(index, NameCell::Id1, t); });
-  connect(r.id2, &QLineEdit::textEdited, this,
-          [this, index](const QString& t) { config_.setName(index, NameCell::Id2, t); });
   connect(r.zone, &QComboBox::activated, this,
           [this, index](int item) { config_.zoneItemChosen(index, item); });
 
