@@ -101,8 +101,8 @@ struct FaderLook {
 struct ChannelLook {
   MeterLook meter;
   FaderLook fader;
-  ButtonLook mute;
-  ButtonLook solo;
+  ButtonLook mute = captionedButton(QStringLiteral("M"));
+  ButtonLook solo = captionedButton(QStringLiteral("S"));
   TextLook name;
   TextLook load;  // load impedance readout
   LightLook signal;
@@ -150,9 +150,9 @@ struct ThresholdPanelLook {
 struct AmpBlockLook {
   bool visible = false;
   TextLook name;
-  ButtonLook power;   // B_ON_
-  ButtonLook onLine;  // the on-line switch
-  ButtonLook lock;
+  ButtonLook power = captionedButton(QStringLiteral("ON"));           // B_ON_
+  ButtonLook onLine = captionedButton(QStringLiteral("    OnLine"));  // the on-line switch
+  ButtonLook lock = captionedButton(QStringLiteral("L"));
   LightLook standBy;
   LightLook connection;
   ChannelLook a;

@@ -186,6 +186,30 @@ TEST_P(BlockAtPosition, ALookChangeReachesBothBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(FirstAndLast, BlockAtPosition, ::testing::Values(1, 100));
 
+// A block drawn from a look nothing has changed yet shows the captions of its buttons (they
+// were blank until a state change wrote one).
+TEST(BlockTest, AFreshBlockShowsItsButtonCaptions) {
+  LookBoard board;
+  LookBinder binder(board, {});
+  QWidget root;
+  auto* complete = new CompleteBlock(5, &root);
+  auto* reduced = new ReducedBlock(5, &root);
+  binder.add(complete);
+  binder.add(reduced);
+  root.show();
+  QApplication::processEvents();
+  const auto text = [&root](const QString& name) {
+    const QWidget* w = root.findChild<QWidget*>(name);
+    return w != nullptr ? w->property("text").toString() : QStringLiteral("<missing>");
+  };
+  EXPECT_EQ(text(controlName(prefix::Power, 5)), "ON");
+  EXPECT_EQ(text(controlName(prefix::OnLine, 5)).trimmed(), "OnLine");
+  EXPECT_EQ(text(controlName(prefix::Lock, 5)), "L");
+  EXPECT_EQ(text(controlName(prefix::MuteA, 5)), "M");
+  EXPECT_EQ(text(controlName(prefix::SoloB, 5)), "S");
+  EXPECT_EQ(text(reducedName(prefix::MuteB, 5)), "M");
+}
+
 TEST(BlockTest, DoubleClickOnPowerOfBlockOneForwardsPositionOne) {
   Page page(1);
   QTest::mouseDClick(page.find<PanelButton>(QStringLiteral("B_ON_1")), Qt::LeftButton);
