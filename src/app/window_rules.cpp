@@ -94,11 +94,24 @@ bool modeAllows(const ControlEnabling& e, Needs n) {
 
 }  // namespace
 
-WindowRules::WindowRules(AppCore& core) : core_(core) {
-  core_.control().hooks().bringZoneToFront = [this](int z) { showZone(z); };
+WindowRules::WindowRules(AppCore& core) : core_(core), updating_(core, *this) {
+  ControlHooks& control = core_.control().hooks();
+  control.bringZoneToFront = [this](int z) { showZone(z); };
+  control.restartUpdatingHoldOff = [this] { updating_.restartCheck(); };
+  control.closeUpdatingNotice = [this] { updating_.close(); };
+  MonitorHooks& monitor = core_.monitor().hooks;
+  monitor.restartUpdatingHoldOff = [this] { updating_.restartCheck(); };
+  monitor.closeUpdatingNotice = [this] { updating_.close(); };
 }
 
-WindowRules::~WindowRules() { core_.control().hooks().bringZoneToFront = nullptr; }
+WindowRules::~WindowRules() {
+  ControlHooks& control = core_.control().hooks();
+  control.bringZoneToFront = nullptr;
+  control.restartUpdatingHoldOff = nullptr;
+  control.closeUpdatingNotice = nullptr;
+  core_.monitor().hooks = {};
+  core_.timers().setHandler(TimerId::UpdatingCheck, {});
+}
 
 QList<MenuLayout> WindowRules::menus() const {
   const SceneManager& scenes = core_.persistence().scenes();

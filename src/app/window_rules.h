@@ -3,6 +3,7 @@
 // block and where each block stands in its zone page. The window only renders these.
 #pragma once
 
+#include "app/updating_notice.h"
 #include "core/looks.h"
 
 #include <QList>
@@ -137,6 +138,9 @@ class WindowRules {
   void showZone(int zone);
   // A registry reset: back to the complete view, buttons and check marks with it, no zone.
   void resetView();
+  // The "Updating" notice of a load or a configuration.
+  UpdatingNotice& updating() { return updating_; }
+
   // Told after the view or the shown zone changed, so that the window shows the right page.
   void setPagesListener(std::function<void()> f) { pagesChanged_ = std::move(f); }
 
@@ -152,6 +156,7 @@ class WindowRules {
   }
 
   AppCore& core_;
+  UpdatingNotice updating_;
   std::array<BlockPlace, 101> places_{};
   std::array<int, 19> placedCount_{};
   int firstPlacedZone_ = 0;

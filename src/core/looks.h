@@ -245,6 +245,14 @@ struct CommandsLook {
   bool operator==(const CommandsLook&) const = default;
 };
 
+// The "Updating" notice and the cover over the pages and the group panel bar while it shows.
+struct UpdatingLook {
+  bool visible = false;
+  bool coverPage = false;   // zone 0's blank complete page, in front of the pages
+  bool coverPanel = false;  // a blank panel in front of the group panel bar
+  bool operator==(const UpdatingLook&) const = default;
+};
+
 struct TextLine {
   QString text;
   bool bold = false;
@@ -263,7 +271,7 @@ struct SubnetWarningLook {
 
 class LookBoard {
  public:
-  enum class Kind { Amp, Zone, Master, Scanning, Commands, SubnetWarning };
+  enum class Kind { Amp, Zone, Master, Scanning, Commands, SubnetWarning, Updating };
   using Listener = std::function<void(Kind, int index)>;
 
   [[nodiscard]] const AmpBlockLook& amp(int p) const { return amps_.at(std::size_t(p)); }
@@ -272,6 +280,7 @@ class LookBoard {
   [[nodiscard]] const ScanningDialogLook& scanning() const { return scanning_; }
   [[nodiscard]] const CommandsLook& commands() const { return commands_; }
   [[nodiscard]] const SubnetWarningLook& subnetWarning() const { return subnetWarning_; }
+  [[nodiscard]] const UpdatingLook& updating() const { return updating_; }
   // Whether any amplifier control block is shown.
   [[nodiscard]] bool anyAmpShown() const {
     return std::any_of(amps_.begin() + 1, amps_.end(), [](const AmpBlockLook& l) { return l.visible; });
@@ -304,6 +313,11 @@ class LookBoard {
     update(subnetWarning_, std::forward<F>(edit), Kind::SubnetWarning, 0);
   }
 
+  template <typename F>
+  void updateUpdating(F&& edit) {
+    update(updating_, std::forward<F>(edit), Kind::Updating, 0);
+  }
+
   void setListener(Listener l) { listener_ = std::move(l); }
 
  private:
@@ -322,6 +336,7 @@ class LookBoard {
   ScanningDialogLook scanning_;
   CommandsLook commands_;
   SubnetWarningLook subnetWarning_;
+  UpdatingLook updating_;
   Listener listener_;
 };
 

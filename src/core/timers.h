@@ -43,7 +43,8 @@ enum TimerId : int {
   Timer_Umb_Z,     // the threshold panels' learning timers, one schedule for all positions
   TimerOkConfig,
   TimerCancelConfig,
-  Timer_OSC,  // remote subscribers: change pushes and expiry, while any subscribes
+  Timer_OSC,      // remote subscribers: change pushes and expiry, while any subscribes
+  UpdatingCheck,  // the "Updating" notice's own check
   Count
 };
 }  // namespace timer_ids
@@ -91,6 +92,7 @@ inline constexpr std::array<TimerDef, kTimerCount> kTimerTable{{
     {TimerId::TimerOkConfig, "TimerOkConfig", 3000},
     {TimerId::TimerCancelConfig, "TimerCancelConfig", 3000},
     {TimerId::Timer_OSC, "Timer_OSC", 100},
+    {TimerId::UpdatingCheck, "UpdatingCheck", 3000},
 }};
 
 constexpr const TimerDef& timerDef(TimerId id) { return kTimerTable.at(std::size_t(id)); }

@@ -179,6 +179,38 @@ TEST(MainWindow, RebuildShowsEveryConfiguredBlockOnItsZonePage) {
   EXPECT_FALSE(w.find<QWidget>(controlName(prefix::ZoneStrip, 1))->isVisibleTo(w.window.get()));
 }
 
+TEST(MainWindow, TheUpdatingNoticeCoversThePagesAndTheGroupBarUntilItCloses) {
+  WindowFixture w;
+  w.showStep();
+  w.rebuildWith({2, 2});
+  SceneHost& host = w.f.core->persistence().sceneHost();
+  host.showUpdating(true);
+  QApplication::processEvents();
+  auto* cover = w.find<QWidget>(QStringLiteral("Pagina_Completa_0"));
+  auto* panel = w.find<QWidget>(QStringLiteral("Panel_Cubierta"));
+  ASSERT_NE(cover, nullptr);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(cover->isVisible());
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->geometry(), w.find<QWidget>(QStringLiteral("Panel_Grupos"))->geometry());
+  // In front: the topmost child at the page's and the bar's centre is the cover.
+  QWidget* area = cover->parentWidget();
+  auto inFront = [area](QWidget* w) {
+    QWidget* hit = area->childAt(w->geometry().center());
+    return hit == w || w->isAncestorOf(hit);
+  };
+  EXPECT_TRUE(inFront(cover));
+  EXPECT_TRUE(inFront(panel));
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+  host.applyTreeSelection();  // the rebuild's end closes it
+  QApplication::processEvents();
+  EXPECT_FALSE(cover->isVisible());
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(w.window->page(View::Complete, 2)->isVisible());
+}
+
 TEST(MainWindow, TwelfthBlockOfAZoneLiesBeyondThePagesRightEdge) {
   WindowFixture w;
   w.showStep();

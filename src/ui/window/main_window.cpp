@@ -50,14 +50,11 @@ class MainWindow::Host final : public SceneHost {
  public:
   Host(MainWindow& w, WindowRules& rules) : w_(w), rules_(rules) {}
   void showUpdating(bool shown) override {
-    if (shown == updating_) return;
-    updating_ = shown;
     if (shown) {
-      QApplication::setOverrideCursor(Qt::BusyCursor);
+      rules_.updating().show();
     } else {
-      QApplication::restoreOverrideCursor();
+      rules_.updating().close();
     }
-    if (w_.dialogs_) w_.dialogs_->showUpdating(shown);
   }
   void setScanAmpsEnabled(bool on) override { rules_.setScanAmpsEnabled(on); }
   void clearTree() override {
@@ -70,7 +67,7 @@ class MainWindow::Host final : public SceneHost {
   void buildBlock(int p) override { rules_.buildBlockLook(p); }
   void rebuildZonesAndTree() override { w_.placeAll(); }
   void applyTreeSelection() override {
-    rules_.enableAfterUpdate();
+    rules_.updating().close();
     w_.showCurrentPage();
   }
   void attachHandlers() override { w_.detached_.fill(false); }
@@ -81,7 +78,6 @@ class MainWindow::Host final : public SceneHost {
  private:
   MainWindow& w_;
   WindowRules& rules_;
-  bool updating_ = false;
 };
 
 MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<void(int)>& progress)
@@ -341,6 +337,35 @@ void MainWindow::buildGroupBar(QWidget* area) {
     binder_->add(s);
   }
   groupBar_->hide();
+  coverPanel_ = new QWidget(area);
+  coverPanel_->setObjectName(QStringLiteral("Panel_Cubierta"));
+  coverPanel_->setGeometry(kGroupBar);
+  coverPanel_->setFocusPolicy(Qt::StrongFocus);
+  coverPanel_->setAutoFillBackground(true);
+  coverPanel_->hide();
+}
+
+void MainWindow::showCover() {
+  const UpdatingLook& l = core_.looks().updating();
+  if (l.visible != busyCursor_) {
+    busyCursor_ = l.visible;
+    if (l.visible) {
+      QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+      QApplication::restoreOverrideCursor();
+    }
+  }
+  if (dialogs_) dialogs_->showUpdating(l.visible);
+  QScrollArea* page = pages_[0][0];
+  page->setVisible(l.coverPage);
+  if (l.coverPage) page->raise();
+  if (l.coverPanel) {
+    coverPanel_->show();
+    coverPanel_->raise();
+  } else if (coverPanel_->isVisible()) {
+    coverPanel_->setFocus();
+    coverPanel_->hide();
+  }
 }
 
 void MainWindow::buildTree() {
@@ -389,6 +414,7 @@ void MainWindow::refreshStatus() {
 void MainWindow::onLookChanged(LookBoard::Kind kind, int index) {
   binder_->lookChanged(kind, index);
   if (dialogs_) dialogs_->lookChanged(kind);
+  if (kind == LookBoard::Kind::Updating) showCover();
   if (kind != LookBoard::Kind::Commands && kind != LookBoard::Kind::Zone) return;
   if (refreshQueued_) return;
   refreshQueued_ = true;
@@ -482,6 +508,7 @@ void MainWindow::showCurrentPage() {
       pages_[std::size_t(v)][std::size_t(z)]->setVisible(shown != 0 && v == int(rules_.view) && z == shown);
   }
   if (rules_.view == View::Report && shown != 0) showReportPage(pages_[2][std::size_t(shown)]);
+  showCover();
   refreshCommands();
 }
 

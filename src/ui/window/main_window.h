@@ -111,6 +111,8 @@ class MainWindow : public QMainWindow {
   void offerScaleMenu();
   // "History..." for the amplifier at `position`, at `global` on the screen.
   void offerHistory(int position, const QPoint& global);
+  // The "Updating" notice, the busy cursor and the cover over the pages and the group bar.
+  void showCover();
 
   AppCore& core_;
   WindowRules& rules_;
@@ -133,6 +135,8 @@ class MainWindow : public QMainWindow {
   std::array<ZoneStrip*, 19> strips_{};
   MasterStrip* master_ = nullptr;
   QWidget* groupBar_ = nullptr;
+  QWidget* coverPanel_ = nullptr;
+  bool busyCursor_ = false;
   QTreeWidget* tree_ = nullptr;
   QWidget* holder_ = nullptr;  // parent of blocks not placed
   bool refreshQueued_ = false;
