@@ -4,6 +4,8 @@
 // would answer them; nothing of this drive exists in the program itself.
 #include "app/app_core.h"
 #include "e2e/sim_fleet.h"
+#include "link/frames/frames.h"
+#include "monitor/monitor.h"
 #include "persist/file_store.h"
 #include "support/fake_link.h"
 #include "support/fake_prompts.h"
@@ -17,10 +19,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMap>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -71,6 +76,36 @@ class Operator {
   QString password_;
   QTimer timer_;
 };
+
+// The commands ampsim received on its command port since `from` bytes of its datagram log,
+// counted per amplifier address and command frame (hex, as the log writes it).
+struct ReceivedCommands {
+  QMap<QString, QMap<QString, int>> byAddress;
+  [[nodiscard]] int count(const QString& address, const QByteArray& frame) const {
+    return byAddress.value(address).value(QString::fromLatin1(frame.toHex(' ').toUpper()));
+  }
+};
+
+ReceivedCommands receivedSince(const QString& logPath, qint64 from) {
+  ReceivedCommands out;
+  QFile f(logPath);
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(from)) return out;
+  // "HH:mm:ss.zzz in  10.77.1.1:1001 <- 10.77.0.1:26000 AD .. DA"
+  for (const QByteArray& raw : f.readAll().split('\n')) {
+    const QStringList w = QString::fromLatin1(raw).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.size() < 6 || w.at(1) != QLatin1String("in") || !w.at(2).endsWith(QLatin1String(":1001"))) continue;
+    const QString address = w.at(2).section(QLatin1Char(':'), 0, 0);
+    ++out.byAddress[address][w.mid(5).join(QLatin1Char(' '))];
+  }
+  return out;
+}
+
+qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
+
+QByteArray telemetryRequest(frames::Command c) {
+  const char constant[1] = {char(frames::kTelemetryConstant)};
+  return frames::buildCommand(c, QByteArrayView(constant, 1));
+}
 
 // Drags a fader from its top to `fraction` of its height, as a mouse does.
 void dragFader(QWidget* fader, double fraction) {
@@ -354,11 +389,22 @@ TEST_F(ProgramE2e, TheRealBinaryRestoresTheLastSceneAndReleasesTheFleetOnSigterm
 // and the amplifiers hold what was written; then the blocks work the fleet: a double-click
 // switches an amplifier on, a fader drag attenuates, a shorted load lights the alarm.
 TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
-  SimFleet fleet({"--count", "6", "--variation", "0"});
+  const QString log = dir.path() + QStringLiteral("/ampsim.log");
+  SimFleet fleet({"--count", "8", "--variation", "0", "--log", log});
   ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
   Operator op(QString{});
   int terminated = 0;
-  enum class Step { Scan, Configure, Written, PowerOn, Fader, Load, Done } step = Step::Scan;
+  enum class Step {
+    Scan,
+    Configure,
+    Written,
+    Reduced,
+    Complete,
+    PowerOn,
+    Fader,
+    Load,
+    Done
+  } step = Step::Scan;
   QTimer drive;
   ProgramStart start;
   start.executablePath = program();
@@ -371,6 +417,12 @@ TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
   int shownBlocks = 0;
   quint8 sentCode = 0;
   QString loadText;
+  // The view buttons' telemetry requests, as ampsim received them after each click.
+  QElapsedTimer sinceClick;
+  qint64 logAt = 0;
+  ReceivedCommands reduced;
+  ReceivedCommands complete;
+  QByteArray fullRequest;
   start.started = [&](AppCore& core) {
     QObject::connect(&drive, &QTimer::timeout, [&] {
       ui::MainWindow* window = nullptr;
@@ -389,38 +441,56 @@ TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
           for (auto* d : window->findChildren<QDialog*>(QStringLiteral("Form_Config")))
             if (d->isVisible()) form = d;
           if (form == nullptr) return;
-          for (int row = 1; row <= 6; ++row) {
+          for (int row = 1; row <= 8; ++row) {
             auto* id = form->findChild<QLineEdit*>(QStringLiteral("Edit_ID_%1").arg(row));
             if (id == nullptr) return;  // not all rows yet
             id->setText(QStringLiteral("Stage %1").arg(row));
             emit id->textEdited(id->text());
             auto* zone = form->findChild<QComboBox*>(QStringLiteral("Edit_Zona_%1").arg(row));
-            const int item = row <= 3 ? 0 : 1;
+            const int item = row <= 4 ? 0 : 1;
             zone->setCurrentIndex(item);
             emit zone->activated(item);
           }
-          form->findChild<QCheckBox*>(QStringLiteral("Ckeck_Bridge_6"))->click();
+          form->findChild<QCheckBox*>(QStringLiteral("Ckeck_Bridge_8"))->click();
           form->findChild<QPushButton*>(QStringLiteral("Button_OK"))->click();
           step = Step::Written;
           return;
         }
         case Step::Written: {
-          for (int n = 1; n <= 6; ++n)
+          for (int n = 1; n <= 8; ++n)
             if (!fleet.amp(n).value(QStringLiteral("id")).toString().startsWith(QStringLiteral("Stage")))
               return;
           auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("Arbol_Zonas"));
           trees = tree->topLevelItemCount();
           for (int i = 0; i < trees; ++i) members += tree->topLevelItem(i)->childCount();
-          for (int p = 1; p <= 6; ++p) {
+          for (int p = 1; p <= 8; ++p) {
             QWidget* block = named(QStringLiteral("BloqueControl_%1").arg(p));
             if (block != nullptr && block->isVisibleTo(window)) ++shownBlocks;
           }
-          // The blocks take double-clicks once their handlers are back (2.5 s after the apply).
-          QTimer::singleShot(
-              3000, [named] { QTest::mouseDClick(named(QStringLiteral("B_ON_1")), Qt::LeftButton); });
-          step = Step::PowerOn;
+          if (!window->toolAction(CommandId::ReducedView)->isEnabled()) return;
+          logAt = fileSize(log);
+          window->toolAction(CommandId::ReducedView)->trigger();
+          sinceClick.start();
+          step = Step::Reduced;
           return;
         }
+        case Step::Reduced:
+          if (sinceClick.elapsed() < 1000) return;
+          reduced = receivedSince(log, logAt);
+          logAt = fileSize(log);
+          fullRequest = telemetryRequest(fullRequestCommand(core.monitor().settings.telemetryRequest));
+          window->toolAction(CommandId::CompleteView)->trigger();
+          sinceClick.start();
+          step = Step::Complete;
+          return;
+        case Step::Complete:
+          if (sinceClick.elapsed() < 1000) return;
+          complete = receivedSince(log, logAt);
+          // The blocks take double-clicks once their handlers are back (2.5 s after the apply).
+          QTimer::singleShot(
+              1500, [named] { QTest::mouseDClick(named(QStringLiteral("B_ON_1")), Qt::LeftButton); });
+          step = Step::PowerOn;
+          return;
         case Step::PowerOn: {
           if (!fleet.amp(1).value(QStringLiteral("power")).toBool()) return;
           // Amplifier 2 is on zone 1's page: its channel A fader dragged down a third.
@@ -458,15 +528,25 @@ TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
                               << "; seen: " << op.seen.join(" | ").toStdString();
   EXPECT_EQ(terminated, 1);
   EXPECT_EQ(trees, 2);
-  EXPECT_EQ(members, 6);
-  EXPECT_EQ(shownBlocks, 3);  // zone 1's page
-  for (int n = 1; n <= 6; ++n) {
+  EXPECT_EQ(members, 8);
+  EXPECT_EQ(shownBlocks, 4);  // zone 1's page
+  // "Reduced View" asks every amplifier for its status, also those of the shown zone; the
+  // complete view asks the shown zone in full and the others for their status, 5 times each.
+  const QByteArray status = telemetryRequest(frames::Command::RequestStatus);
+  for (int n = 1; n <= 8; ++n) {
+    const QString address = QStringLiteral("10.77.1.%1").arg(n);
+    EXPECT_GE(reduced.count(address, status), 5) << n;
+    EXPECT_EQ(reduced.count(address, fullRequest), 0) << n;
+    EXPECT_GE(complete.count(address, n <= 4 ? fullRequest : status), 5) << n;
+    EXPECT_EQ(complete.count(address, fullRequest) > 0, n <= 4) << n;
+  }
+  for (int n = 1; n <= 8; ++n) {
     const QJsonObject a = fleet.amp(n);
-    EXPECT_EQ(a.value(QStringLiteral("zone")).toInt(), n <= 3 ? 1 : 2) << n;
+    EXPECT_EQ(a.value(QStringLiteral("zone")).toInt(), n <= 4 ? 1 : 2) << n;
     const QString id = a.value(QStringLiteral("id")).toString();
     EXPECT_TRUE(id.startsWith(QStringLiteral("Stage %1").arg(n))) << id.toStdString();
     // The bridge flag travels as the 9th character of the name.
-    EXPECT_EQ(id.size() >= 9 && id.at(8) == QLatin1Char('1'), n == 6) << id.toStdString();
+    EXPECT_EQ(id.size() >= 9 && id.at(8) == QLatin1Char('1'), n == 8) << id.toStdString();
   }
   EXPECT_NE(sentCode & 0x7F, 0);
 }
