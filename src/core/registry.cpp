@@ -10,6 +10,12 @@ void AmpRegistry::initialiseRegistry(const QString& firstLocalAddress) {
   for (auto& s : snapshot_) s = SnapshotEntry{};
   resetZones(false);
   ampCount = 0;
+  resetScanState();
+  localAddress = firstLocalAddress;
+  signalLedMode = 1;
+}
+
+void AmpRegistry::resetScanState() {
   scanCount = 0;
   scanAddresses.fill(QString());
   displayOrder.fill(0);
@@ -18,11 +24,9 @@ void AmpRegistry::initialiseRegistry(const QString& firstLocalAddress) {
   addressedPosition = 0;
   lastRequestKind = 0;
   linkFailures = {};
-  localAddress = firstLocalAddress;
   droppedInOtherSubnet = false;
   viewSelector = 0;
   meterMenuCode = 5557;
-  signalLedMode = 1;
   treeMap.fill(-1);
 }
 
@@ -62,18 +66,7 @@ void AmpRegistry::resetForRebuild() {
     a = std::move(fresh);
   }
   resetZones(true);
-  scanCount = 0;
-  scanAddresses.fill(QString());
-  displayOrder.fill(0);
-  displayCount = 0;
-  cursor = 0;
-  addressedPosition = 0;
-  lastRequestKind = 0;
-  linkFailures = {};
-  droppedInOtherSubnet = false;
-  viewSelector = 0;
-  meterMenuCode = 5557;
-  treeMap.fill(-1);
+  resetScanState();
 }
 
 int AmpRegistry::findPosition(const QString& address) const {

@@ -150,6 +150,8 @@ class AmpRegistry {
 
  private:
   void resetZones(bool keepOperatorState);
+  // The scan list, display order, link bookkeeping and view state both resets start again.
+  void resetScanState();
 
   std::array<AmpRecord, kMaxAmps + 1> amps_;
   std::array<Zone, kMaxZones + 1> zones_;

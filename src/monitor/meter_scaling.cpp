@@ -23,6 +23,24 @@ void readoutGrey(TextLook& t) {
   t.colour = colour::Black;
 }
 
+// A running mean's ring: while it fills, the sample is added; once full, it takes the oldest
+// sample's place. True when the ring was full, so that the mean is over the whole ring.
+template <std::size_t N>
+bool pushSample(std::array<float, N>& ring, float& sum, int& stored, int& next, float sample) {
+  if (stored < int(N)) {
+    ring.at(std::size_t(stored)) = sample;
+    sum += sample;
+    ++stored;
+    return false;
+  }
+  if (next >= int(N)) next = 0;
+  sum -= ring.at(std::size_t(next));
+  ring.at(std::size_t(next)) = sample;
+  sum += sample;
+  ++next;
+  return true;
+}
+
 }  // namespace
 
 void impedanceSample(ImpedanceFilter& f, float& filtered, float z) {
@@ -36,19 +54,7 @@ void impedanceSample(ImpedanceFilter& f, float& filtered, float z) {
   // A rise is damped; a fall is followed at once and slightly overshot.
   if (last != 0 && mn > last) w = 0.2F * mn + 0.8F * last;
   if (last != 0 && mn < last) w = 1.1F * mn - 0.1F * last;
-  if (f.windows < 5) {
-    f.ring.at(std::size_t(f.windows)) = w;
-    f.sum += w;
-    ++f.windows;
-    filtered = f.sum / float(f.windows);
-  } else {
-    if (f.next >= 5) f.next = 0;
-    f.sum -= f.ring.at(std::size_t(f.next));
-    f.ring.at(std::size_t(f.next)) = w;
-    f.sum += w;
-    ++f.next;
-    filtered = f.sum * 0.2F;
-  }
+  filtered = pushSample(f.ring, f.sum, f.windows, f.next, w) ? f.sum * 0.2F : f.sum / float(f.windows);
   f.samples = 0;
   f.windowMin = 100.0F;
 }
@@ -57,18 +63,10 @@ void gainSample(MeanFilter<kGainWindow>& f, float& filtered, float ratio) {
   if (f.count < 0) {
     // Samples right after an attenuation change still carry the old setting.
     ++f.count;
-  } else if (f.count < kGainWindow) {
-    f.ring.at(std::size_t(f.count)) = ratio;
-    f.sum += ratio;
-    ++f.count;
-    if (f.count > 5) filtered = f.sum / float(f.count);
-  } else {
-    if (f.next >= kGainWindow) f.next = 0;
-    f.sum -= f.ring.at(std::size_t(f.next));
-    f.ring.at(std::size_t(f.next)) = ratio;
-    f.sum += ratio;
-    ++f.next;
+  } else if (pushSample(f.ring, f.sum, f.count, f.next, ratio)) {
     filtered = f.sum * 0.02F;
+  } else if (f.count > 5) {
+    filtered = f.sum / float(f.count);
   }
 }
 
@@ -81,26 +79,12 @@ void restartGain(MeanFilter<kGainWindow>& f, float& filtered) {
 
 void knobSample(MeanFilter<kKnobWindow>& f, float& filtered, float ratio) {
   if (f.count < kKnobWarmUp) {
-    f.ring.at(std::size_t(f.count)) = ratio;
-    f.sum += ratio;
-    ++f.count;
+    pushSample(f.ring, f.sum, f.count, f.next, ratio);
     return;
   }
   // Each later sample is first pulled halfway towards the current value.
   const float sample = (ratio + filtered) / 2;
-  if (f.count < kKnobWindow) {
-    f.ring.at(std::size_t(f.count)) = sample;
-    f.sum += sample;
-    ++f.count;
-    filtered = f.sum / float(f.count);
-  } else {
-    if (f.next >= kKnobWindow) f.next = 0;
-    f.sum -= f.ring.at(std::size_t(f.next));
-    f.ring.at(std::size_t(f.next)) = sample;
-    f.sum += sample;
-    ++f.next;
-    filtered = f.sum * 0.04F;
-  }
+  filtered = pushSample(f.ring, f.sum, f.count, f.next, sample) ? f.sum * 0.04F : f.sum / float(f.count);
 }
 
 void Monitor::setMeter(int p, int channel, double shown) {
