@@ -24,27 +24,12 @@ const QString kPasswords = QStringLiteral("Passwords");
 const QString kReport = QStringLiteral("Report");
 const QString kHelp = QStringLiteral("Help  ");
 
-// The stable name of preset n's tool button in the commands look (its hint follows the alias).
-QString presetToolName(int n) { return QStringLiteral("Load Preset S%1").arg(n); }
-
-int presetNumber(CommandId id) {
-  switch (id) {
-    case CommandId::LoadPreset1:
-      return 1;
-    case CommandId::LoadPreset2:
-      return 2;
-    case CommandId::LoadPreset3:
-      return 3;
-    case CommandId::LoadPreset4:
-      return 4;
-    case CommandId::LoadPreset5:
-      return 5;
-    default:
-      return 0;
-  }
-}
-
 CommandId presetId(int n) { return CommandId(int(CommandId::LoadPreset1) + n - 1); }
+
+// The tool buttons the show step takes away until amplifiers exist ("Amps Config" as well, but
+// it comes back in Manager Mode only).
+const CommandSet kTakenAtShowStep = {CommandId::CompleteView, CommandId::ReducedView, CommandId::ReportView,
+                                     CommandId::ControlLock,  CommandId::SavePreset,  CommandId::Save};
 
 enum class Needs { Nothing, Operate, Adjust, ViewButtons, LockButton };
 
@@ -70,10 +55,18 @@ Needs needs(CommandId id) {
   }
 }
 
-bool modeAllowsMenu(const ControlEnabling& e, const QString& menu) {
-  if (menu == kView || menu == kPasswords || menu == kReport) return e.operate;
-  if (menu == kPresets || menu == kConfig) return e.adjust;
-  return true;
+bool modeAllowsMenu(const ControlEnabling& e, MenuId menu) {
+  switch (menu) {
+    case MenuId::View:
+    case MenuId::Passwords:
+    case MenuId::Report:
+      return e.operate;
+    case MenuId::Presets:
+    case MenuId::Config:
+      return e.adjust;
+    default:
+      return true;
+  }
 }
 
 bool modeAllows(const ControlEnabling& e, Needs n) {
@@ -120,7 +113,8 @@ QList<MenuLayout> WindowRules::menus() const {
     return c.isEmpty() ? QStringLiteral("Load Preset S%1").arg(n) : c;
   };
   QList<MenuLayout> m;
-  m.append({kFile,
+  m.append({MenuId::File,
+            kFile,
             {{QStringLiteral("&Load..."), CommandId::Load},
              {QStringLiteral("Load Last Scene"), CommandId::LoadLastScene},
              {QStringLiteral("&Save..."), CommandId::Save},
@@ -130,15 +124,18 @@ QList<MenuLayout> WindowRules::menus() const {
              {QStringLiteral("Start-up Option..."), CommandId::StartupOption},
              {},
              {startup_text::ExitEntry, CommandId::Exit}}});
-  MenuLayout presets{kPresets, {{QStringLiteral("&Save Preset..."), CommandId::SavePreset}, {}}};
+  MenuLayout presets{
+      MenuId::Presets, kPresets, {{QStringLiteral("&Save Preset..."), CommandId::SavePreset}, {}}};
   for (int n = 1; n <= 5; ++n) presets.entries.append({preset(n), presetId(n)});
   m.append(presets);
-  m.append({kView,
+  m.append({MenuId::View,
+            kView,
             {{QStringLiteral("&Complete"), CommandId::CompleteView, true},
              {QStringLiteral("&Reduced"), CommandId::ReducedView, true},
              {QStringLiteral("R&eport"), CommandId::ReportView, true}}});
-  m.append({kConfig, {{QStringLiteral("&Amps Config..."), CommandId::AmpsConfig}}});
-  m.append({kPasswords,
+  m.append({MenuId::Config, kConfig, {{QStringLiteral("&Amps Config..."), CommandId::AmpsConfig}}});
+  m.append({MenuId::Passwords,
+            kPasswords,
             {{QStringLiteral("&Manager Password Config..."), CommandId::ManagerPasswordConfig},
              {QStringLiteral("&User Password Config..."), CommandId::UserPasswordConfig},
              {},
@@ -147,13 +144,15 @@ QList<MenuLayout> WindowRules::menus() const {
              {accesstexts::kPasswordEnabledEntry, CommandId::PasswordEnabled, true},
              {},
              {accesstexts::kControlLockEntry, CommandId::ControlLock, true}}});
-  m.append({kReport,
+  m.append({MenuId::Report,
+            kReport,
             {{QStringLiteral("Report &Config..."), CommandId::ReportConfig},
              {QStringLiteral("Report &Enabled"), CommandId::ReportEnabled, true},
              {},
              {QStringLiteral("Report &View..."), CommandId::ReportView}}});
   m.append(
-      {kHelp,
+      {MenuId::Help,
+       kHelp,
        {{QStringLiteral("&Help (PDF)"), CommandId::Help}, {}, {QStringLiteral("&About"), CommandId::About}}});
   return m;
 }
@@ -166,7 +165,7 @@ QList<ToolItem> WindowRules::tools() const {
   t.append({QStringLiteral("Save Preset"), CommandId::SavePreset, true});
   for (int n = 1; n <= 5; ++n) {
     const QString hint = scenes.presetHint(n);
-    t.append({hint.isEmpty() ? presetToolName(n) : hint, presetId(n), n == 1});
+    t.append({hint.isEmpty() ? QStringLiteral("Load Preset S%1").arg(n) : hint, presetId(n), n == 1});
   }
   t.append({QStringLiteral("Complete View"), CommandId::CompleteView, true, true});
   t.append({QStringLiteral("Reduced View"), CommandId::ReducedView, false, true});
@@ -177,42 +176,29 @@ QList<ToolItem> WindowRules::tools() const {
   return t;
 }
 
-bool WindowRules::menuEnabled(const QString& menu) const {
+bool WindowRules::menuEnabled(MenuId menu) const {
   const ControlEnabling& e = core_.persistence().access().enabling();
   return core_.looks().commands().menuEnabled(menu) && modeAllowsMenu(e, menu);
 }
 
-bool WindowRules::entryEnabled(const QString& menu, const QString& entry) const {
+bool WindowRules::entryEnabled(CommandId entry) const {
   const ControlEnabling& e = core_.persistence().access().enabling();
-  if (!core_.looks().commands().entryEnabled(menu + QLatin1Char('/') + entry)) return false;
-  for (const MenuLayout& m : menus()) {
-    if (m.caption != menu) continue;
-    for (const CommandEntry& en : m.entries) {
-      if (en.caption == entry) return modeAllows(e, needs(en.id));
-    }
-  }
-  return true;
+  return core_.looks().commands().entryEnabled(entry) && modeAllows(e, needs(entry));
 }
 
-bool WindowRules::toolEnabled(const QString& hint) const {
+bool WindowRules::toolEnabled(CommandId tool) const {
   const ControlEnabling& e = core_.persistence().access().enabling();
-  for (const ToolItem& t : tools()) {
-    if (t.hint != hint) continue;
-    const int n = presetNumber(t.id);
-    const QString name = n != 0 ? presetToolName(n) : t.hint;
-    if (!core_.looks().commands().toolEnabled(name)) return false;
-    switch (t.id) {
-      case CommandId::CompleteView:
-      case CommandId::ReducedView:
-      case CommandId::ReportView:
-        return modeAllows(e, Needs::ViewButtons);
-      case CommandId::ControlLock:
-        return modeAllows(e, Needs::LockButton);
-      default:
-        return modeAllows(e, needs(t.id));
-    }
+  if (!core_.looks().commands().toolEnabled(tool)) return false;
+  switch (tool) {
+    case CommandId::CompleteView:
+    case CommandId::ReducedView:
+    case CommandId::ReportView:
+      return modeAllows(e, Needs::ViewButtons);
+    case CommandId::ControlLock:
+      return modeAllows(e, Needs::LockButton);
+    default:
+      return modeAllows(e, needs(tool));
   }
-  return true;
 }
 
 bool WindowRules::toolDown(CommandId id) const {
@@ -243,34 +229,29 @@ bool WindowRules::entryChecked(CommandId id) const {
 
 void WindowRules::disableAtShowStep() {
   core_.looks().updateCommands([](CommandsLook& c) {
-    for (const char* t : {"Complete View", "Reduced View", "Report View", "Amps Config", "Control Lock",
-                          "Save Preset", "Save"})
-      c.disabledTools.insert(QString::fromLatin1(t));
-    c.disabledEntries.insert(kFile + QStringLiteral("/&Save..."));
-    c.disabledEntries.insert(kPresets + QStringLiteral("/&Save Preset..."));
+    c.disabledTools.insert(kTakenAtShowStep);
+    c.disabledTools.insert(CommandId::AmpsConfig);
+    c.disabledEntries.insert({CommandId::Save, CommandId::SavePreset});
   });
 }
 
 void WindowRules::enableAfterUpdate() {
   const bool manager = core_.mode == OperatingMode::Manager;
   core_.looks().updateCommands([manager](CommandsLook& c) {
-    for (const char* t :
-         {"Complete View", "Reduced View", "Report View", "Control Lock", "Save Preset", "Save"})
-      c.disabledTools.remove(QString::fromLatin1(t));
-    if (manager) c.disabledTools.remove(QStringLiteral("Amps Config"));
-    c.disabledEntries.remove(kFile + QStringLiteral("/&Save..."));
-    c.disabledEntries.remove(kPresets + QStringLiteral("/&Save Preset..."));
+    c.disabledTools.remove(kTakenAtShowStep);
+    if (manager) c.disabledTools.remove(CommandId::AmpsConfig);
+    c.disabledEntries.remove({CommandId::Save, CommandId::SavePreset});
   });
 }
 
 void WindowRules::setScanAmpsEnabled(bool on) {
   core_.looks().updateCommands([on](CommandsLook& c) {
     if (on) {
-      c.disabledTools.remove(QStringLiteral("Scan Amps"));
-      c.disabledEntries.remove(kFile + QStringLiteral("/&Scan Amps..."));
+      c.disabledTools.remove(CommandId::ScanAmps);
+      c.disabledEntries.remove(CommandId::ScanAmps);
     } else {
-      c.disabledTools.insert(QStringLiteral("Scan Amps"));
-      c.disabledEntries.insert(kFile + QStringLiteral("/&Scan Amps..."));
+      c.disabledTools.insert(CommandId::ScanAmps);
+      c.disabledEntries.insert(CommandId::ScanAmps);
     }
   });
 }

@@ -29,36 +29,6 @@ inline const QString ManualMissing = QStringLiteral("The manual %1 was not found
 inline const QString ManualNotOpened = QStringLiteral("The manual %1 could not be opened.");
 }  // namespace window_text
 
-// What a menu entry or tool button runs.
-enum class CommandId {
-  None,
-  Load,
-  LoadLastScene,
-  Save,
-  ScanAmps,
-  StartupOption,
-  Exit,
-  SavePreset,
-  LoadPreset1,
-  LoadPreset2,
-  LoadPreset3,
-  LoadPreset4,
-  LoadPreset5,
-  CompleteView,
-  ReducedView,
-  ReportView,
-  AmpsConfig,
-  ManagerPasswordConfig,
-  UserPasswordConfig,
-  ModeChange,
-  PasswordEnabled,
-  ControlLock,
-  ReportConfig,
-  ReportEnabled,
-  Help,
-  About,
-};
-
 struct CommandEntry {
   QString caption;  // empty for a separator line
   CommandId id = CommandId::None;
@@ -67,6 +37,7 @@ struct CommandEntry {
 };
 
 struct MenuLayout {
+  MenuId id = MenuId::File;
   QString caption;
   QList<CommandEntry> entries;
 };
@@ -97,9 +68,9 @@ class WindowRules {
   [[nodiscard]] QList<MenuLayout> menus() const;
   [[nodiscard]] QList<ToolItem> tools() const;
   // Enabled as the core's commands look and the operating mode allow.
-  [[nodiscard]] bool menuEnabled(const QString& menu) const;
-  [[nodiscard]] bool entryEnabled(const QString& menu, const QString& entry) const;
-  [[nodiscard]] bool toolEnabled(const QString& hint) const;
+  [[nodiscard]] bool menuEnabled(MenuId menu) const;
+  [[nodiscard]] bool entryEnabled(CommandId entry) const;
+  [[nodiscard]] bool toolEnabled(CommandId tool) const;
   // Shown pressed: the current view's button, and "Control Lock" in Locked Mode.
   [[nodiscard]] bool toolDown(CommandId id) const;
   [[nodiscard]] bool entryChecked(CommandId id) const;

@@ -4,6 +4,8 @@
 // each change is signalled so that the window redraws just that block.
 #pragma once
 
+#include "core/commands.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -233,15 +235,15 @@ struct AboutBoxLook {
   static inline const QString kClose = QStringLiteral("Close");
 };
 
-// Menus, menu entries and tool buttons switched off by the core, by caption; anything not
-// listed is enabled. Entries are named "<menu>/<entry>", e.g. "&Presets/&Save...".
+// Menus, menu entries and tool buttons switched off by the core; anything not listed is
+// enabled. An entry and a tool button of the same command are switched separately.
 struct CommandsLook {
-  QSet<QString> disabledMenus;
-  QSet<QString> disabledEntries;
-  QSet<QString> disabledTools;
-  [[nodiscard]] bool menuEnabled(const QString& m) const { return !disabledMenus.contains(m); }
-  [[nodiscard]] bool entryEnabled(const QString& e) const { return !disabledEntries.contains(e); }
-  [[nodiscard]] bool toolEnabled(const QString& t) const { return !disabledTools.contains(t); }
+  MenuSet disabledMenus;
+  CommandSet disabledEntries;
+  CommandSet disabledTools;
+  [[nodiscard]] bool menuEnabled(MenuId m) const { return !disabledMenus.contains(m); }
+  [[nodiscard]] bool entryEnabled(CommandId c) const { return !disabledEntries.contains(c); }
+  [[nodiscard]] bool toolEnabled(CommandId c) const { return !disabledTools.contains(c); }
   bool operator==(const CommandsLook&) const = default;
 };
 

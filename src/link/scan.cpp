@@ -9,44 +9,27 @@ using frames::Command;
 
 namespace {
 
-const QStringList kGiveUpMenus = {QStringLiteral("&File"), QStringLiteral("&Presets"),
-                                  QStringLiteral("Passwords")};
-const QStringList kGiveUpEntries = {QStringLiteral("&Presets/&Save...")};
-const QStringList kGiveUpTools = {QStringLiteral("New"),
-                                  QStringLiteral("Load"),
-                                  QStringLiteral("Load Preset S1"),
-                                  QStringLiteral("Load Preset S2"),
-                                  QStringLiteral("Load Preset S3"),
-                                  QStringLiteral("Load Preset S4"),
-                                  QStringLiteral("Load Preset S5"),
-                                  QStringLiteral("Scan Amps")};
+// A scan that found nothing gives back the file, preset and password menus and the loading
+// and scanning tools; the rest stays off until there are amplifiers.
+const MenuSet kGiveUpMenus = {MenuId::File, MenuId::Presets, MenuId::Passwords};
+const CommandSet kGiveUpTools = {CommandId::Load,        CommandId::LoadPreset1, CommandId::LoadPreset2,
+                                 CommandId::LoadPreset3, CommandId::LoadPreset4, CommandId::LoadPreset5,
+                                 CommandId::ScanAmps};
 
 }  // namespace
 
-const QStringList& DiscoveryScan::disabledMenus() {
-  static const QStringList menus = {QStringLiteral("&File"),    QStringLiteral("&Presets"),
-                                    QStringLiteral("&Network"), QStringLiteral("View"),
-                                    QStringLiteral("Config"),   QStringLiteral("Passwords"),
-                                    QStringLiteral("Report"),   QStringLiteral("Tools")};
+const MenuSet& DiscoveryScan::disabledMenus() {
+  static const MenuSet menus = {MenuId::File,   MenuId::Presets,   MenuId::View,
+                                MenuId::Config, MenuId::Passwords, MenuId::Report};
   return menus;
 }
 
-const QStringList& DiscoveryScan::disabledTools() {
-  static const QStringList tools = {QStringLiteral("New"),
-                                    QStringLiteral("Load"),
-                                    QStringLiteral("Save"),
-                                    QStringLiteral("Save Preset"),
-                                    QStringLiteral("Load Preset S1"),
-                                    QStringLiteral("Load Preset S2"),
-                                    QStringLiteral("Load Preset S3"),
-                                    QStringLiteral("Load Preset S4"),
-                                    QStringLiteral("Load Preset S5"),
-                                    QStringLiteral("Scan Amps"),
-                                    QStringLiteral("Amps Config"),
-                                    QStringLiteral("Complete View"),
-                                    QStringLiteral("Reduced View"),
-                                    QStringLiteral("Report View"),
-                                    QStringLiteral("Control Lock")};
+const CommandSet& DiscoveryScan::disabledTools() {
+  static const CommandSet tools = {CommandId::Load,        CommandId::Save,         CommandId::SavePreset,
+                                   CommandId::LoadPreset1, CommandId::LoadPreset2,  CommandId::LoadPreset3,
+                                   CommandId::LoadPreset4, CommandId::LoadPreset5,  CommandId::ScanAmps,
+                                   CommandId::AmpsConfig,  CommandId::CompleteView, CommandId::ReducedView,
+                                   CommandId::ReportView,  CommandId::ControlLock};
   return tools;
 }
 
@@ -127,25 +110,22 @@ void DiscoveryScan::disableCommands() {
   const CommandsLook& now = looks_.commands();
   offBefore_ = {now.disabledMenus, now.disabledTools};
   looks_.updateCommands([](CommandsLook& c) {
-    for (const auto& m : disabledMenus()) c.disabledMenus.insert(m);
-    for (const auto& t : disabledTools()) c.disabledTools.insert(t);
+    c.disabledMenus.insert(disabledMenus());
+    c.disabledTools.insert(disabledTools());
   });
 }
 
 void DiscoveryScan::enableCommands() {
   looks_.updateCommands([this](CommandsLook& c) {
-    for (const auto& m : disabledMenus())
-      if (!offBefore_.first.contains(m)) c.disabledMenus.remove(m);
-    for (const auto& t : disabledTools())
-      if (!offBefore_.second.contains(t)) c.disabledTools.remove(t);
+    c.disabledMenus.remove(disabledMenus().without(offBefore_.first));
+    c.disabledTools.remove(disabledTools().without(offBefore_.second));
   });
 }
 
 void DiscoveryScan::enableCommandsAfterGiveUp() {
   looks_.updateCommands([](CommandsLook& c) {
-    for (const auto& m : kGiveUpMenus) c.disabledMenus.remove(m);
-    for (const auto& e : kGiveUpEntries) c.disabledEntries.remove(e);
-    for (const auto& t : kGiveUpTools) c.disabledTools.remove(t);
+    c.disabledMenus.remove(kGiveUpMenus);
+    c.disabledTools.remove(kGiveUpTools);
   });
 }
 

@@ -59,8 +59,8 @@ class DiscoveryScan {
   [[nodiscard]] int settledCount() const { return settledCount_; }
   [[nodiscard]] const QString& settled(int i) const { return settledList_.at(std::size_t(i)); }
 
-  static const QStringList& disabledMenus();
-  static const QStringList& disabledTools();
+  static const MenuSet& disabledMenus();
+  static const CommandSet& disabledTools();
   // Menus and tool buttons the scan took away come back (the configuration was applied); the
   // operating mode still decides what may be used.
   void enableCommands();
@@ -96,7 +96,7 @@ class DiscoveryScan {
   std::array<int, kMaxAmps> previousPosition_{};
   std::array<bool, kMaxAmps> wasKnown_{};
   // Menus and tool buttons already off when the scan switched its own off.
-  std::pair<QSet<QString>, QSet<QString>> offBefore_;
+  std::pair<MenuSet, CommandSet> offBefore_;
 };
 
 }  // namespace corvane

@@ -200,17 +200,16 @@ TEST(AmpsConfig, ButtonsDoNothingWhileTheApplyStepWaits) {
 
 TEST(AmpsConfig, OkGivesBackTheCommandsTheScanTookAndOnlyThose) {
   ConfigFixture f;
-  f.core->looks().updateCommands(
-      [](CommandsLook& c) { c.disabledTools.insert(QStringLiteral("Load Preset S1")); });
+  f.core->looks().updateCommands([](CommandsLook& c) { c.disabledTools.insert(CommandId::LoadPreset1); });
   ASSERT_TRUE(f.core->scan().startScan());
-  EXPECT_FALSE(f.core->looks().commands().menuEnabled(QStringLiteral("&File")));
-  EXPECT_FALSE(f.core->looks().commands().toolEnabled(QStringLiteral("Load Preset S2")));
+  EXPECT_FALSE(f.core->looks().commands().menuEnabled(MenuId::File));
+  EXPECT_FALSE(f.core->looks().commands().toolEnabled(CommandId::LoadPreset2));
   f.config.openAfterScan();
   f.config.confirm();
   f.clock.advance(3000);
-  EXPECT_TRUE(f.core->looks().commands().menuEnabled(QStringLiteral("&File")));
-  EXPECT_TRUE(f.core->looks().commands().toolEnabled(QStringLiteral("Load Preset S2")));
-  EXPECT_FALSE(f.core->looks().commands().toolEnabled(QStringLiteral("Load Preset S1")));
+  EXPECT_TRUE(f.core->looks().commands().menuEnabled(MenuId::File));
+  EXPECT_TRUE(f.core->looks().commands().toolEnabled(CommandId::LoadPreset2));
+  EXPECT_FALSE(f.core->looks().commands().toolEnabled(CommandId::LoadPreset1));
 }
 
 TEST(AmpsConfig, RenamingGroup18ReachesTheOpenZoneLists) {
@@ -252,10 +251,12 @@ struct ViewFixture : ConfigFixture {
 TEST(Views, ReducedViewAsksEveryAmplifierForItsStatus) {
   ViewFixture f;
   f.rules.selectView(View::Reduced);
-  for (int p = 1; p <= 3; ++p) {
-    EXPECT_EQ(f.status(p), 5) << p;
-    EXPECT_EQ(f.full(p), 0) << p;
-  }
+  // Five status requests to each, also to the shown zone's, and nothing else.
+  std::vector<std::pair<QString, QByteArray>> expected;
+  for (int p = 1; p <= 3; ++p)
+    for (int i = 0; i < 5; ++i) expected.emplace_back(f.core->registry().amp(p).ipAddress, statusRequest());
+  EXPECT_EQ(f.link.sentBesides(expected), QStringList{});
+  EXPECT_EQ(f.link.sent.size(), expected.size());
   EXPECT_EQ(f.core->registry().viewSelector, 1);
 }
 

@@ -14,9 +14,7 @@ struct NoticeFixture : test::CoreFixture {
     rules.disableAtShowStep();
   }
   [[nodiscard]] const UpdatingLook& look() const { return core->looks().updating(); }
-  [[nodiscard]] bool toolEnabled(const char* t) const {
-    return core->looks().commands().toolEnabled(QString::fromLatin1(t));
-  }
+  [[nodiscard]] bool toolEnabled(CommandId t) const { return core->looks().commands().toolEnabled(t); }
 
   WindowRules rules{*core};
   UpdatingNotice& notice = rules.updating();
@@ -26,15 +24,15 @@ TEST(UpdatingNotice, ShowingCoversPagesAndGroupBarAndClosingTakesTheCoverAway) {
   NoticeFixture f;
   f.notice.show();
   EXPECT_EQ(f.look(), (UpdatingLook{true, true, true}));
-  EXPECT_FALSE(f.toolEnabled("Complete View"));
+  EXPECT_FALSE(f.toolEnabled(CommandId::CompleteView));
   EXPECT_FALSE(f.clock.isActive(TimerId::Timer2));
 
   f.notice.close();
   EXPECT_EQ(f.look(), UpdatingLook{});
   // Closing gives back what the show step took; hiding restarts supervision.
-  for (const char* t :
-       {"Complete View", "Reduced View", "Report View", "Control Lock", "Save Preset", "Save", "Amps Config"})
-    EXPECT_TRUE(f.toolEnabled(t)) << t;
+  for (CommandId t : {CommandId::CompleteView, CommandId::ReducedView, CommandId::ReportView,
+                      CommandId::ControlLock, CommandId::SavePreset, CommandId::Save, CommandId::AmpsConfig})
+    EXPECT_TRUE(f.toolEnabled(t)) << int(t);
   EXPECT_TRUE(f.clock.isActive(TimerId::Timer2));
 }
 
@@ -42,8 +40,8 @@ TEST(UpdatingNotice, ClosingInUserModeLeavesAmpsConfigOff) {
   NoticeFixture f(OperatingMode::User);
   f.notice.show();
   f.notice.close();
-  EXPECT_TRUE(f.toolEnabled("Save"));
-  EXPECT_FALSE(f.toolEnabled("Amps Config"));
+  EXPECT_TRUE(f.toolEnabled(CommandId::Save));
+  EXPECT_FALSE(f.toolEnabled(CommandId::AmpsConfig));
 }
 
 TEST(UpdatingNotice, HidingItselfGivesBackNoCommandsAndAHiddenNoticeRestartsNothing) {
@@ -54,7 +52,7 @@ TEST(UpdatingNotice, HidingItselfGivesBackNoCommandsAndAHiddenNoticeRestartsNoth
   f.notice.hide();
   EXPECT_EQ(f.look(), UpdatingLook{});
   EXPECT_TRUE(f.clock.isActive(TimerId::Timer2));
-  EXPECT_FALSE(f.toolEnabled("Complete View"));  // only closing enables the view buttons
+  EXPECT_FALSE(f.toolEnabled(CommandId::CompleteView));  // only closing enables the view buttons
 }
 
 TEST(UpdatingNotice, SelfCheckWaitsForTheMeterTimerAndEachStatusChangeRestartsIt) {
@@ -75,7 +73,7 @@ TEST(UpdatingNotice, SelfCheckWaitsForTheMeterTimerAndEachStatusChangeRestartsIt
   f.clock.advance(1);
   EXPECT_FALSE(f.look().visible);
   EXPECT_FALSE(f.clock.isActive(TimerId::UpdatingCheck));  // it stops itself
-  EXPECT_FALSE(f.toolEnabled("Complete View"));
+  EXPECT_FALSE(f.toolEnabled(CommandId::CompleteView));
 }
 
 TEST(UpdatingNotice, TheMeterModeAndTheAttenuationTickCloseIt) {
@@ -83,7 +81,7 @@ TEST(UpdatingNotice, TheMeterModeAndTheAttenuationTickCloseIt) {
   f.notice.show();
   f.core->monitor().reapplyMeterMode();
   EXPECT_FALSE(f.look().visible);
-  EXPECT_TRUE(f.toolEnabled("Complete View"));
+  EXPECT_TRUE(f.toolEnabled(CommandId::CompleteView));
 
   NoticeFixture g;
   g.notice.show();

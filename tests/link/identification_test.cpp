@@ -262,7 +262,7 @@ TEST_F(IdentificationTest, WithEveryAmplifierDroppedTheScanEndsAsWithoutAnswer) 
   EXPECT_EQ(w.lines.at(2).text, "Netmask:      255.255.0.0");
   core->identification().closeSubnetWarning();
   EXPECT_FALSE(core->looks().subnetWarning().visible);
-  EXPECT_TRUE(core->looks().commands().toolEnabled("Scan Amps"));
+  EXPECT_TRUE(core->looks().commands().toolEnabled(CommandId::ScanAmps));
   EXPECT_TRUE(core->scan().startScan());
 }
 

@@ -72,13 +72,14 @@ TEST_F(ScanTest, GivesUpAfterFiveDialogTicksWithoutAnswer) {
 
   // The give-up brings back only what lets the operator start again or load a scene.
   const CommandsLook& c = looks().commands();
-  for (const char* m : {"&File", "&Presets", "Passwords"}) EXPECT_TRUE(c.menuEnabled(m)) << m;
-  for (const char* m : {"&Network", "View", "Config", "Report", "Tools"}) EXPECT_FALSE(c.menuEnabled(m)) << m;
-  for (const char* t : {"New", "Load", "Load Preset S1", "Load Preset S5", "Scan Amps"})
-    EXPECT_TRUE(c.toolEnabled(t)) << t;
-  for (const char* t :
-       {"Save", "Save Preset", "Amps Config", "Complete View", "Reduced View", "Report View", "Control Lock"})
-    EXPECT_FALSE(c.toolEnabled(t)) << t;
+  for (MenuId m : {MenuId::File, MenuId::Presets, MenuId::Passwords}) EXPECT_TRUE(c.menuEnabled(m)) << int(m);
+  for (MenuId m : {MenuId::View, MenuId::Config, MenuId::Report}) EXPECT_FALSE(c.menuEnabled(m)) << int(m);
+  EXPECT_TRUE(c.menuEnabled(MenuId::Help));  // never taken
+  for (CommandId t : {CommandId::Load, CommandId::LoadPreset1, CommandId::LoadPreset5, CommandId::ScanAmps})
+    EXPECT_TRUE(c.toolEnabled(t)) << int(t);
+  for (CommandId t : {CommandId::Save, CommandId::SavePreset, CommandId::AmpsConfig, CommandId::CompleteView,
+                      CommandId::ReducedView, CommandId::ReportView, CommandId::ControlLock})
+    EXPECT_FALSE(c.toolEnabled(t)) << int(t);
 
   // Nothing more is sent, and the operator may scan again.
   const auto sent = link.sent.size();
@@ -121,8 +122,8 @@ TEST_F(ScanTest, PreparationReleasesKnownAmplifiersAndKeepsTheirSnapshot) {
   EXPECT_TRUE(core->trace().lines().isEmpty());
   EXPECT_FALSE(link.isOpen(Endpoint::Loose));
   EXPECT_TRUE(clock.isActive(TimerId::TimerSueltas));
-  EXPECT_FALSE(looks().commands().toolEnabled("Scan Amps"));
-  EXPECT_FALSE(looks().commands().menuEnabled("&File"));
+  EXPECT_FALSE(looks().commands().toolEnabled(CommandId::ScanAmps));
+  EXPECT_FALSE(looks().commands().menuEnabled(MenuId::File));
   // "Scan Amps" is inert while the scan runs.
   EXPECT_FALSE(scan().startScan());
 }

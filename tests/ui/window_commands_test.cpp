@@ -48,8 +48,8 @@ struct CommandsFixture {
   void configureAfterScan(const std::function<void(ConfigAmpsForm&)>& edit = {}) {
     // As a scan leaves the commands: its menus and tool buttons switched off.
     f.core->looks().updateCommands([](CommandsLook& c) {
-      for (const QString& m : DiscoveryScan::disabledMenus()) c.disabledMenus.insert(m);
-      for (const QString& t : DiscoveryScan::disabledTools()) c.disabledTools.insert(t);
+      c.disabledMenus.insert(DiscoveryScan::disabledMenus());
+      c.disabledTools.insert(DiscoveryScan::disabledTools());
     });
     f.core->scanHooks().openConfigDialog();
     QApplication::processEvents();

@@ -179,6 +179,29 @@ TEST(MainWindow, RebuildShowsEveryConfiguredBlockOnItsZonePage) {
   EXPECT_FALSE(w.find<QWidget>(controlName(prefix::ZoneStrip, 1))->isVisibleTo(w.window.get()));
 }
 
+TEST(MainWindow, PresetAliasesRenameTheirEntriesAndTheScanStillSwitchesThemOff) {
+  WindowFixture w;
+  w.showStep();
+  SceneManager& scenes = w.f.core->persistence().scenes();
+  scenes.aliases()[2] = QStringLiteral("Band");
+  scenes.refreshCaptions({});
+  w.window->refreshCommands();
+  EXPECT_EQ(w.window->menuAction(CommandId::LoadPreset2)->text(), "Load Band");
+  EXPECT_EQ(w.window->toolAction(CommandId::LoadPreset2)->toolTip(), "Load Band");
+  EXPECT_EQ(w.window->toolAction(CommandId::LoadPreset1)->toolTip(), "Load Preset S1");
+  EXPECT_TRUE(w.window->toolAction(CommandId::LoadPreset2)->isEnabled());
+
+  // Enabling goes by command, not by the caption the alias changed.
+  ASSERT_TRUE(w.f.core->scan().startScan());
+  QApplication::processEvents();
+  EXPECT_FALSE(w.window->toolAction(CommandId::LoadPreset2)->isEnabled());
+  for (QAction* m : w.window->menuBar()->actions()) {
+    if (m->text() == QLatin1String("&Presets")) {
+      EXPECT_FALSE(m->isEnabled());
+    }
+  }
+}
+
 TEST(MainWindow, TheUpdatingNoticeCoversThePagesAndTheGroupBarUntilItCloses) {
   WindowFixture w;
   w.showStep();

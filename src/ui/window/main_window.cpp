@@ -170,7 +170,7 @@ SceneHost& MainWindow::sceneHost() { return *host_; }
 void MainWindow::buildMenus() {
   for (const MenuLayout& m : rules_.menus()) {
     QMenu* menu = menuBar()->addMenu(m.caption);
-    menus_[m.caption] = menu;
+    menus_[m.id] = menu;
     for (const CommandEntry& e : m.entries) {
       if (e.separator()) {
         menu->addSeparator();
@@ -179,6 +179,7 @@ void MainWindow::buildMenus() {
       QAction* a = menu->addAction(e.caption);
       a->setCheckable(e.checkable);
       const CommandId id = e.id;
+      a->setData(int(id));
       // The Report menu's "Report &View..." shares its command with the View menu's entry.
       if (!menuActions_.contains(id)) menuActions_[id] = a;
       connect(a, &QAction::triggered, this, [this, id] { run(id); });
@@ -387,17 +388,26 @@ void MainWindow::finishShowStep() {
 }
 
 void MainWindow::refreshCommands() {
-  for (auto& [caption, menu] : menus_) {
-    menu->menuAction()->setEnabled(rules_.menuEnabled(caption));
+  // The preset entries and buttons carry the presets' aliases, which a save or a load changes.
+  for (const MenuLayout& m : rules_.menus()) {
+    if (m.id != MenuId::Presets) continue;
+    for (const CommandEntry& e : m.entries)
+      if (auto a = menuActions_.find(e.id); a != menuActions_.end() && !e.separator())
+        a->second->setText(e.caption);
+  }
+  for (const ToolItem& t : rules_.tools())
+    if (auto a = toolActions_.find(t.id); a != toolActions_.end()) a->second->setToolTip(t.hint);
+  for (auto& [id, menu] : menus_) {
+    menu->menuAction()->setEnabled(rules_.menuEnabled(id));
     for (QAction* a : menu->actions()) {
       if (a->isSeparator()) continue;
-      a->setEnabled(rules_.entryEnabled(caption, a->text()));
+      a->setEnabled(rules_.entryEnabled(CommandId(a->data().toInt())));
     }
   }
   for (auto& [id, a] : menuActions_)
     if (a->isCheckable()) a->setChecked(rules_.entryChecked(id));
   for (auto& [id, a] : toolActions_) {
-    a->setEnabled(rules_.toolEnabled(a->toolTip()));
+    a->setEnabled(rules_.toolEnabled(id));
     if (a->isCheckable()) a->setChecked(rules_.toolDown(id));
   }
   refreshStatus();

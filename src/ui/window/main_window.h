@@ -122,7 +122,7 @@ class MainWindow : public QMainWindow {
   LookBinder* binder_ = nullptr;
   std::map<CommandId, QAction*> menuActions_;
   std::map<CommandId, QAction*> toolActions_;
-  std::map<QString, QMenu*> menus_;
+  std::map<MenuId, QMenu*> menus_;
   std::array<QLabel*, 3> status_{};
   QPlainTextEdit* memo_ = nullptr;
   QPlainTextEdit* reportText_ = nullptr;
