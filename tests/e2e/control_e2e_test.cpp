@@ -4,6 +4,7 @@
 // an amplifier switched on and off again from its block; the same through OSC with liblo's
 // command-line tools.
 #include "app/app_core.h"
+#include "e2e/fleet_core.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
@@ -67,40 +68,10 @@ class ControlE2E : public ::testing::Test {
   // An AppCore that knows amplifiers 1..n of the fleet in their zones, has claimed them and
   // polls them, as after a scan.
   void bringUp(SimFleet& fleet, int n) {
-    core =
-        std::make_unique<AppCore>(link, timers, prompts,
-                                  CoreOptions{dir.path() + QStringLiteral("/Corvane"),
-                                              SimFleet::workstationAddress(), QStringLiteral("255.255.0.0")});
-    core->initialise();
-    core->report().setEnabled(true);
-    core->mode = OperatingMode::Manager;
+    core = makeFleetCore(link, timers, prompts, dir.path());
     AmpRegistry& r = core->registry();
-    for (int p = 1; p <= n; ++p) {
-      const QJsonObject a = fleet.amp(p);
-      r.appendScanAddress(a.value(QStringLiteral("address")).toString());
-      AmpRecord& rec = r.amp(++r.ampCount);
-      rec.ipAddress = a.value(QStringLiteral("address")).toString();
-      rec.control.zone = a.value(QStringLiteral("zone")).toInt();
-      rec.modelText = a.value(QStringLiteral("serialField")).toString().mid(8, 8);
-      rec.monitor.model = modelNumberFromText(rec.modelText).value_or(0);
-      rec.monitor.fullTelemetry = true;
-      rec.zoneReceived = true;
-      r.displayOrder.at(std::size_t(p)) = p;
-    }
-    r.displayCount = r.ampCount;
-    for (int p = 1; p <= n; ++p) core->link().sendMasterSetup(p);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          const QJsonArray amps = fleet.state().value(QStringLiteral("amplifiers")).toArray();
-          for (int p = 0; p < n; ++p) {
-            if (amps.at(p).toObject().value(QStringLiteral("master")).toString() !=
-                SimFleet::workstationAddress())
-              return false;
-          }
-          return true;
-        },
-        10000));
-    core->link().openReplyEndpoint();
+    placeFleet(r, fleet, n);
+    ASSERT_TRUE(claimFleet(*core, fleet, n));
     control().zones().rebuildMembership();
     for (int k = 0; k < r.activeZoneCount; ++k)
       control().zones().buildZoneStrip(r.activeZones.at(std::size_t(k)), k);

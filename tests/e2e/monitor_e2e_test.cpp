@@ -2,6 +2,7 @@
 // gain readouts, meters following the simulation, a silent amplifier lost and found again, a
 // front-panel switch-on.
 #include "app/app_core.h"
+#include "e2e/fleet_core.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
@@ -33,32 +34,15 @@ class MonitorE2E : public ::testing::Test {
   // Amplifier 1 of the fleet placed in the registry and claimed, as a scan leaves it, then
   // supervised.
   void bringUp(SimFleet& fleet, int model) {
-    core =
-        std::make_unique<AppCore>(udp, timers, prompts,
-                                  CoreOptions{dir.path() + QStringLiteral("/Corvane"),
-                                              SimFleet::workstationAddress(), QStringLiteral("255.255.0.0")});
-    core->initialise();
-    core->report().setEnabled(true);
-    core->mode = OperatingMode::Manager;
+    core = makeFleetCore(udp, timers, prompts, dir.path());
     AmpRegistry& r = core->registry();
-    const QString address = fleet.amp(1).value(QStringLiteral("address")).toString();
-    r.appendScanAddress(address);
-    AmpRecord& a = r.amp(++r.ampCount);
-    a.ipAddress = address;
+    placeFleet(r, fleet, 1);
+    AmpRecord& a = r.amp(1);
     a.id = QStringLiteral("AMP01");
     a.control.zone = 1;
     a.monitor.model = model;
-    a.monitor.fullTelemetry = true;
     r.zone(1).zoneActive = true;
-    r.displayOrder.at(1) = 1;
-    r.displayCount = 1;
-    core->link().sendMasterSetup(1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return fleet.amp(1).value(QStringLiteral("master")).toString() == SimFleet::workstationAddress();
-        },
-        10000));
-    core->link().openReplyEndpoint();
+    ASSERT_TRUE(claimFleet(*core, fleet, 1));
     core->monitor().selectMeterMode(int(MeterMode::Vout));
     timers.start(TimerId::Timer2);
     ASSERT_TRUE(

@@ -3,6 +3,7 @@
 
 #include "core/registry.h"
 #include "persist/file_store.h"
+#include "support/memory_file_store.h"
 
 #include <QFile>
 #include <QHash>
@@ -72,22 +73,5 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
-
-// Files in memory, for tests that read many of them.
-class MemoryFileStore final : public FileStore {
- public:
-  [[nodiscard]] bool exists(const QString& path) const override { return files.contains(path); }
-  [[nodiscard]] std::optional<QByteArray> read(const QString& path, qint64 limit) const override {
-    if (!files.contains(path)) return std::nullopt;
-    return files.value(path).left(qsizetype(limit));
-  }
-  QString replace(const QString& path, const QByteArray& bytes) override {
-    files.insert(path, bytes);
-    return {};
-  }
-  bool makeFolder(const QString&) override { return true; }
-
-  QHash<QString, QByteArray> files;
-};
 
 }  // namespace corvane::test

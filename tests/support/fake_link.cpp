@@ -66,4 +66,18 @@ int FakeUdpLink::countSent(const QString& dest, const QByteArray& data) const {
   return n;
 }
 
+QStringList FakeUdpLink::sentBesides(const std::vector<std::pair<QString, QByteArray>>& expected) const {
+  std::vector<bool> matched(expected.size(), false);
+  QStringList extra;
+  for (const auto& s : sent) {
+    bool found = false;
+    for (std::size_t i = 0; i < expected.size() && !found; ++i) {
+      if (!matched[i] && expected[i].first == s.dest && expected[i].second == s.data)
+        matched[i] = found = true;
+    }
+    if (!found) extra << s.dest + QLatin1Char(' ') + QString::fromLatin1(s.data.toHex(' ').toUpper());
+  }
+  return extra;
+}
+
 }  // namespace corvane::test

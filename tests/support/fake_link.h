@@ -45,6 +45,9 @@ class FakeUdpLink final : public UdpLink {
   // The sent datagrams to one destination (all when empty), optionally of one payload.
   [[nodiscard]] std::vector<SentDatagram> sentTo(const QString& dest) const;
   [[nodiscard]] int countSent(const QString& dest, const QByteArray& data) const;
+  // What was sent beyond `expected` (destination and bytes; each expected datagram matches one
+  // sent), one "dest HEX" line each: empty when nothing else was sent.
+  [[nodiscard]] QStringList sentBesides(const std::vector<std::pair<QString, QByteArray>>& expected) const;
   void clearRecords() {
     ops.clear();
     sent.clear();

@@ -1,0 +1,67 @@
+// What the end-to-end fixtures share: an AppCore on a real link in a folder of its own, and
+// amplifiers of the simulated fleet placed and claimed as a scan leaves them.
+#pragma once
+
+#include "app/app_core.h"
+#include "e2e/sim_fleet.h"
+#include "persist/scene_file.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <memory>
+
+namespace corvane::e2e {
+
+// In Manager Mode, with the event report on, its files in `folder`.
+inline std::unique_ptr<AppCore> makeFleetCore(UdpLink& link, TimerService& timers, Prompts& prompts,
+                                              const QString& folder) {
+  auto core =
+      std::make_unique<AppCore>(link, timers, prompts,
+                                CoreOptions{folder + QStringLiteral("/Corvane"),
+                                            SimFleet::workstationAddress(), QStringLiteral("255.255.0.0")});
+  core->initialise();
+  core->report().setEnabled(true);
+  core->mode = OperatingMode::Manager;
+  return core;
+}
+
+// Amplifiers 1..n of the fleet at positions 1..n, with the fleet's addresses, zones and models,
+// asked for full telemetry.
+inline void placeFleet(AmpRegistry& r, SimFleet& fleet, int n) {
+  for (int p = 1; p <= n; ++p) {
+    const QJsonObject a = fleet.amp(p);
+    const QString address = a.value(QStringLiteral("address")).toString();
+    r.appendScanAddress(address);
+    AmpRecord& rec = r.amp(++r.ampCount);
+    rec.ipAddress = address;
+    rec.control.zone = a.value(QStringLiteral("zone")).toInt();
+    rec.modelText = a.value(QStringLiteral("serialField")).toString().mid(8, 8);
+    rec.monitor.model = modelNumberFromText(rec.modelText).value_or(0);
+    rec.monitor.fullTelemetry = true;
+    rec.zoneReceived = true;
+    r.displayOrder.at(std::size_t(p)) = p;
+  }
+  r.displayCount = r.ampCount;
+}
+
+// The master setup to amplifiers 1..n, then the reply endpoint opened; true once the fleet
+// names this workstation their master.
+inline bool claimFleet(AppCore& core, SimFleet& fleet, int n, int timeoutMs = 10000) {
+  for (int p = 1; p <= n; ++p) core.link().sendMasterSetup(p);
+  const bool claimed = QTest::qWaitFor(
+      [&] {
+        const QJsonArray amps = fleet.state().value(QStringLiteral("amplifiers")).toArray();
+        for (int p = 0; p < n; ++p) {
+          if (amps.at(p).toObject().value(QStringLiteral("master")).toString() !=
+              SimFleet::workstationAddress())
+            return false;
+        }
+        return true;
+      },
+      timeoutMs);
+  core.link().openReplyEndpoint();
+  return claimed;
+}
+
+}  // namespace corvane::e2e
