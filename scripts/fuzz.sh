@@ -13,8 +13,11 @@ jobs=${JOBS:-$(nproc)}
 dir=build/fuzz
 targets=(fuzz_reception fuzz_scan fuzz_profile fuzz_files)
 
+# The compiler cache when scripts/test.sh set it up.
+launcher=()
+[[ -n "${CCACHE_BASEDIR:-}" ]] && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF >/dev/null
+  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs" --target fuzz_targets
 
 status=0

@@ -6,20 +6,34 @@ cd "$(dirname "$0")/.."
 
 phase_start=$SECONDS
 phases=()
+launcher=()
 phase_done() {
   phases+=("$(printf '%-28s %5d s' "$1" $((SECONDS - phase_start)))")
   echo "== $1: $((SECONDS - phase_start)) s"
   phase_start=$SECONDS
 }
-trap 'printf "\nPhase times:\n"; printf "  %s\n" "${phases[@]}"' EXIT
+trap 'printf "\nPhase times:\n"; printf "  %s\n" "${phases[@]}"
+      if ((${#launcher[@]})); then ccache --show-stats 2>/dev/null | grep -E "^ *(Hits|Misses):" || true; fi' EXIT
 
 bash scripts/setup.sh
 phase_done "set-up"
 
 jobs=$(nproc)
+# Compiler cache in the user's cache folder: a repeated run on this machine reuses objects,
+# also from another clone (paths below the clone are hashed relative to it). The precompiled
+# headers are included with -include, which ccache can cache once it may ignore their time
+# stamps. CORVANE_CCACHE=0 builds without it.
+if [[ "${CORVANE_CCACHE:-1}" != 0 ]] && command -v ccache >/dev/null; then
+  export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
+  export CCACHE_BASEDIR=$PWD
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  ccache --zero-stats >/dev/null
+fi
 build_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$1" "${@:2}" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$1" "${launcher[@]}" "${@:2}" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 test_suite() {

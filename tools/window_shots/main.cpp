@@ -87,6 +87,14 @@ class Driver {
         }
         save(form, QStringLiteral("config-amps"));
         form->findChild<QPushButton*>(QStringLiteral("Button_OK"))->click();
+        // The apply step waits 3 s behind the "Updating" notice and its cover.
+        later(1000, [this, w] {
+          if (!core_->looks().updating().visible) return;
+          save(w, QStringLiteral("updating-cover"));
+          for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == QLatin1String("Updating"))
+              save(top, QStringLiteral("updating"));
+        });
         stage_ = 2;
         return;
       }
