@@ -15,13 +15,13 @@ namespace corvane {
 
 class AppCore;
 
-// The scene host of the core: control actions, meter and report settings, looks. Window-only
-// steps stay with the window, which may chain its own host behind this one.
+// The scene host of the core: control actions, meter and report settings, looks. The window's
+// steps go to the window rules, which hand the widgets' part to the window.
 class CoreSceneHost : public SceneHost {
  public:
   explicit CoreSceneHost(AppCore& core) : core_(core) {}
-  // Window steps are passed on to this host when set.
-  void setWindow(SceneHost* window) { window_ = window; }
+  // Window steps are passed on to this host when set; none (nullptr) drops them.
+  void setWindow(SceneHost* window) { window_ = window != nullptr ? window : &nothing_; }
 
   void releaseForLoad() override;
   void showUpdating(bool shown) override;

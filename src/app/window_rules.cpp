@@ -87,7 +87,51 @@ bool modeAllows(const ControlEnabling& e, Needs n) {
 
 }  // namespace
 
-WindowRules::WindowRules(AppCore& core) : core_(core), updating_(core, *this) {
+// The window's steps of a load or a configuration's rebuild, on the rules and the port.
+class WindowRules::SceneSteps final : public SceneHost {
+ public:
+  explicit SceneSteps(WindowRules& r) : r_(r) {}
+  void showUpdating(bool shown) override {
+    if (shown) {
+      r_.updating_.show();
+    } else {
+      r_.updating_.close();
+    }
+  }
+  void setScanAmpsEnabled(bool on) override { r_.setScanAmpsEnabled(on); }
+  void clearTree() override {
+    // The registry was reset: the complete view again, and its button and check mark with it.
+    r_.resetView();
+    r_.port_->clearTree();
+  }
+  void clearWindow() override { r_.port_->clearWindow(); }
+  void detachHandlers(int p) override {
+    if (AmpRegistry::validPosition(p)) r_.detached_.at(std::size_t(p)) = true;
+  }
+  void buildBlock(int p) override { r_.buildBlockLook(p); }
+  void rebuildZonesAndTree() override {
+    r_.placeBlocks();
+    r_.port_->layOutBlocks();
+  }
+  void applyTreeSelection() override {
+    r_.updating_.close();
+    r_.port_->showCurrentPage();
+  }
+  void attachHandlers() override { r_.detached_.fill(false); }
+  void enableAfterLoad(bool haveAmps) override {
+    if (haveAmps) r_.enableAfterUpdate();
+  }
+
+ private:
+  WindowRules& r_;
+};
+
+WindowRules::WindowRules(AppCore& core)
+    : core_(core), updating_(core, *this), steps_(std::make_unique<SceneSteps>(*this)) {
+  core_.persistence().sceneHost().setWindow(steps_.get());
+  ScanHooks& scan = core_.scanHooks();
+  scan.hideBlocks = [this] { port_->clearWindow(); };
+  scan.selectAmplifier = [this](int p) { select(p); };
   ControlHooks& control = core_.control().hooks();
   control.bringZoneToFront = [this](int z) { showZone(z); };
   control.restartUpdatingHoldOff = [this] { updating_.restartCheck(); };
@@ -98,6 +142,10 @@ WindowRules::WindowRules(AppCore& core) : core_(core), updating_(core, *this) {
 }
 
 WindowRules::~WindowRules() {
+  core_.persistence().sceneHost().setWindow(nullptr);
+  ScanHooks& scan = core_.scanHooks();
+  scan.hideBlocks = nullptr;
+  scan.selectAmplifier = nullptr;
   ControlHooks& control = core_.control().hooks();
   control.bringZoneToFront = nullptr;
   control.restartUpdatingHoldOff = nullptr;

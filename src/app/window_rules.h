@@ -4,7 +4,9 @@
 #pragma once
 
 #include "app/updating_notice.h"
+#include "app/window_port.h"
 #include "core/looks.h"
+#include "core/registry.h"
 
 #include <QList>
 #include <QPoint>
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
@@ -112,8 +115,14 @@ class WindowRules {
   // The "Updating" notice of a load or a configuration.
   UpdatingNotice& updating() { return updating_; }
 
-  // Told after the view or the shown zone changed, so that the window shows the right page.
-  void setPagesListener(std::function<void()> f) { pagesChanged_ = std::move(f); }
+  // The window's widgets; none (nullptr) leaves the rules running without one.
+  void setPort(WindowPort* port) { port_ = port != nullptr ? port : &noWindow_; }
+
+  // A load or a configuration takes the blocks' handlers away while it rebuilds them;
+  // `Timer_Eventos` gives them back. Gestures on a block without them do nothing.
+  [[nodiscard]] bool handlersAttached(int p) const {
+    return !AmpRegistry::validPosition(p) || !detached_.at(std::size_t(p));
+  }
 
   View view = View::Complete;
   int currentZone = 0;
@@ -122,16 +131,20 @@ class WindowRules {
   void colourModelPanels();
   // Full telemetry for the amplifiers of the shown page, status requests for the others.
   void requestForShownPage();
-  void pagesChanged() const {
-    if (pagesChanged_) pagesChanged_();
-  }
+  void pagesChanged() const { port_->showCurrentPage(); }
+
+  class SceneSteps;
+  friend class SceneSteps;
 
   AppCore& core_;
   UpdatingNotice updating_;
+  WindowPort noWindow_;
+  WindowPort* port_ = &noWindow_;
+  std::unique_ptr<SceneSteps> steps_;
+  std::array<bool, 101> detached_{};
   std::array<BlockPlace, 101> places_{};
   std::array<int, 19> placedCount_{};
   int firstPlacedZone_ = 0;
-  std::function<void()> pagesChanged_;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 // placed zone, and the identity each block shows.
 #include "app/window_rules.h"
 #include "support/core_fixture.h"
+#include "support/recording_window_port.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,55 @@ TEST(BlockIdentity, SelectionColoursOnlyTheChosenModelPanel) {
   f.rules.select(1);
   EXPECT_EQ(f.core->looks().amp(3).model.background, 0xC4C4FFU);
   EXPECT_EQ(f.core->looks().amp(3).model.colour, colour::Black);
+}
+
+TEST(WindowSteps, ARebuildRunsOnTheRulesAndAsksTheWindowOnlyToClearLayOutAndShow) {
+  PlacementFixture f;
+  test::RecordingWindowPort window;
+  f.rules.setPort(&window);
+  f.placeAmps({QStringLiteral("10.77.0.11"), QStringLiteral("10.77.0.12")});
+  f.core->registry().amp(1).control.zone = 3;
+  f.core->registry().amp(2).control.zone = 3;
+  f.core->registry().amp(2).id = QStringLiteral("Subwoofer");
+
+  // The steps a configuration's apply or a scene load runs, through the core's scene host.
+  SceneHost& host = f.core->persistence().sceneHost();
+  host.showUpdating(true);
+  host.clearTree();
+  host.clearWindow();
+  for (int p = 1; p <= 2; ++p) {
+    host.detachHandlers(p);
+    host.buildBlock(p);
+  }
+  host.rebuildZonesAndTree();
+  EXPECT_TRUE(f.core->looks().updating().coverPage);  // built behind the cover
+  host.applyTreeSelection();
+
+  // The registry reset shows the complete view again before the tree is emptied.
+  EXPECT_EQ(window.calls.join(' '), "showCurrentPage clearTree clearWindow layOutBlocks showCurrentPage");
+  EXPECT_EQ(f.core->looks().amp(2).name.text, "Subwoofe");
+  EXPECT_EQ(f.rules.place(2).n, 2);
+  EXPECT_EQ(f.rules.shownZone(), 3);
+  EXPECT_FALSE(f.core->looks().updating().visible);
+
+  // Gestures wait for Timer_Eventos to give the blocks their handlers back.
+  EXPECT_FALSE(f.rules.handlersAttached(1));
+  f.clock.start(TimerId::Timer_Eventos);
+  f.clock.advance(2500);
+  EXPECT_TRUE(f.rules.handlersAttached(1));
+  EXPECT_TRUE(f.rules.handlersAttached(2));
+}
+
+TEST(WindowSteps, ScanClearsTheWindowAndAReconnectionSelectsTheAmplifier) {
+  PlacementFixture f;
+  test::RecordingWindowPort window;
+  f.rules.setPort(&window);
+  f.rebuildWith({2, 4});
+  f.core->scanHooks().hideBlocks();
+  f.core->scanHooks().selectAmplifier(2);
+  EXPECT_EQ(window.calls.join(' '), "clearWindow");
+  EXPECT_EQ(f.rules.selected(), 2);
+  EXPECT_EQ(f.rules.currentZone, 4);
 }
 
 }  // namespace

@@ -45,43 +45,8 @@ QString windowCaption() {
   return window_text::ProductName + QStringLiteral("  ") + parts.join(QLatin1Char('.'));
 }
 
-// The window's steps of a load or a configuration's rebuild.
-class MainWindow::Host final : public SceneHost {
- public:
-  Host(MainWindow& w, WindowRules& rules) : w_(w), rules_(rules) {}
-  void showUpdating(bool shown) override {
-    if (shown) {
-      rules_.updating().show();
-    } else {
-      rules_.updating().close();
-    }
-  }
-  void setScanAmpsEnabled(bool on) override { rules_.setScanAmpsEnabled(on); }
-  void clearTree() override {
-    // The registry was reset: the complete view again, and its button and check mark with it.
-    rules_.resetView();
-    w_.tree_->clear();
-  }
-  void clearWindow() override { w_.clearWindow(); }
-  void detachHandlers(int p) override { w_.detached_.at(std::size_t(p)) = true; }
-  void buildBlock(int p) override { rules_.buildBlockLook(p); }
-  void rebuildZonesAndTree() override { w_.placeAll(); }
-  void applyTreeSelection() override {
-    rules_.updating().close();
-    w_.showCurrentPage();
-  }
-  void attachHandlers() override { w_.detached_.fill(false); }
-  void enableAfterLoad(bool haveAmps) override {
-    if (haveAmps) rules_.enableAfterUpdate();
-  }
-
- private:
-  MainWindow& w_;
-  WindowRules& rules_;
-};
-
 MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<void(int)>& progress)
-    : core_(core), rules_(rules), host_(std::make_unique<Host>(*this, rules)) {
+    : core_(core), rules_(rules) {
   setObjectName(QStringLiteral("FPrincipal_Corvane"));
   setWindowTitle(windowCaption());
   // 1024 wide at the top left; a screen 768 high or less is filled.
@@ -138,7 +103,7 @@ MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<vo
   config_ = std::make_unique<AmpsConfig>(core_, rules_);
   dialogs_ = std::make_unique<Dialogs>(core_, this);
   dialogs_->attachConfig(*config_);
-  rules_.setPagesListener([this] { showCurrentPage(); });
+  rules_.setPort(this);
   core_.report().setViewListener([this] { reportLinesChanged(); });
 
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -148,24 +113,14 @@ MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<vo
     if (AmpRegistry::validPosition(data)) offerHistory(data, tree_->viewport()->mapToGlobal(at));
   });
 
-  core_.persistence().sceneHost().setWindow(host_.get());
-  ScanHooks& hooks = core_.scanHooks();
-  hooks.hideBlocks = [this] { clearWindow(); };
-  hooks.selectAmplifier = [this](int p) { rules_.select(p); };
   refreshCommands();
 }
 
 MainWindow::~MainWindow() {
   core_.looks().setListener({});
   core_.report().setViewListener({});
-  rules_.setPagesListener({});
-  core_.persistence().sceneHost().setWindow(nullptr);
-  ScanHooks& hooks = core_.scanHooks();
-  hooks.hideBlocks = {};
-  hooks.selectAmplifier = {};
+  rules_.setPort(nullptr);
 }
-
-SceneHost& MainWindow::sceneHost() { return *host_; }
 
 void MainWindow::buildMenus() {
   for (const MenuLayout& m : rules_.menus()) {
@@ -459,8 +414,9 @@ void MainWindow::clearWindow() {
   groupBar_->hide();
 }
 
-void MainWindow::placeAll() {
-  rules_.placeBlocks();
+void MainWindow::clearTree() { tree_->clear(); }
+
+void MainWindow::layOutBlocks() {
   int widest[2][19] = {};
   for (int p = 1; p <= kMaxAmps; ++p) {
     const BlockPlace& at = rules_.place(p);
@@ -671,7 +627,7 @@ QScrollArea* MainWindow::page(View view, int zone) const {
 
 void MainWindow::clicked(int n, Control c) {
   corvane::Control& ctl = core_.control();
-  const bool detached = AmpRegistry::validPosition(n) && detached_.at(std::size_t(n));
+  const bool detached = !rules_.handlersAttached(n);
   switch (c) {
     case Control::Model:
     case Control::Name:
@@ -792,7 +748,7 @@ void MainWindow::offerScaleMenu() {
 }
 
 void MainWindow::doubleClicked(int n, Control c) {
-  if (AmpRegistry::validPosition(n) && detached_.at(std::size_t(n))) return;
+  if (!rules_.handlersAttached(n)) return;
   switch (c) {
     case Control::Power:
       core_.control().power().togglePower(n);

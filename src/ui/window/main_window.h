@@ -43,7 +43,7 @@ QString windowCaption();
 // The full file version, "X.Y.Z.W".
 QString fileVersion();
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public WindowPort {
   Q_OBJECT
  public:
   static constexpr int kWidth = 1024;
@@ -61,13 +61,12 @@ class MainWindow : public QMainWindow {
   void finishShowStep();
   // Enabled, checked and pressed states of every menu entry and tool button, as the rules say.
   void refreshCommands();
-  // Places every block of the registry in its zone page, fills the tree and the group bar and
-  // shows the first zone (the registry holds the amplifiers, their blocks' looks are built).
-  void placeAll();
-  // Every page, block, strip, the tree and the group bar hidden.
-  void clearWindow();
-  // The page of the shown zone in the current view; the others hidden.
-  void showCurrentPage();
+  // The window's part of the core's steps: clearing, laying out the blocks the rules placed
+  // (with the tree and the group bar), and showing the page of the current view and zone.
+  void clearWindow() override;
+  void clearTree() override;
+  void layOutBlocks() override;
+  void showCurrentPage() override;
   void run(CommandId id);
   // During a hold of the core: draws the looks that changed and repaints, handling no other
   // event (no timer tick, datagram or operator input).
@@ -76,8 +75,6 @@ class MainWindow : public QMainWindow {
   [[nodiscard]] QAction* menuAction(CommandId id) const;
   [[nodiscard]] QAction* toolAction(CommandId id) const;
   [[nodiscard]] QScrollArea* page(View view, int zone) const;
-  // The scene host of the window's own steps, chained behind the core's.
-  [[nodiscard]] SceneHost& sceneHost();
   [[nodiscard]] Dialogs& dialogs() { return *dialogs_; }
   [[nodiscard]] AmpsConfig& ampsConfig() { return *config_; }
 
@@ -86,7 +83,6 @@ class MainWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  class Host;
   void buildMenus();
   void buildTools();
   void buildPages(QWidget* area);
@@ -116,7 +112,6 @@ class MainWindow : public QMainWindow {
 
   AppCore& core_;
   WindowRules& rules_;
-  std::unique_ptr<Host> host_;
   std::unique_ptr<AmpsConfig> config_;
   std::unique_ptr<Dialogs> dialogs_;
   LookBinder* binder_ = nullptr;
@@ -140,7 +135,6 @@ class MainWindow : public QMainWindow {
   QTreeWidget* tree_ = nullptr;
   QWidget* holder_ = nullptr;  // parent of blocks not placed
   bool refreshQueued_ = false;
-  std::array<bool, 101> detached_{};  // a scene load took the block's handlers away
 };
 
 }  // namespace corvane::ui
