@@ -16,28 +16,7 @@ constexpr int kWriteIdentifiersBurst = 6;
 
 using namespace botones;
 
-void ZoneControl::rebuildMembership() {
-  AmpRegistry& r = ctx_.reg;
-  for (int z = 0; z <= kMaxZones; ++z) {
-    r.zone(z).zoneMemberCount = 0;
-    r.zone(z).members.fill(0);
-  }
-  for (int p = 1; p <= ctx_.ampCount(); ++p) {
-    const ControlState& c = ctx_.ctl(p);
-    if (c.deleted || !AmpRegistry::validZone(c.zone)) continue;
-    Zone& z = r.zone(c.zone);
-    if (z.zoneMemberCount >= kMaxMembers) continue;
-    z.members.at(std::size_t(z.zoneMemberCount++)) = p;
-  }
-  r.activeZones.fill(0);
-  r.activeZoneCount = 0;
-  r.zone(0).zoneActive = false;
-  for (int z = 1; z <= kMaxZones; ++z) {
-    Zone& zone = r.zone(z);
-    zone.zoneActive = zone.zoneMemberCount > 0;
-    if (zone.zoneActive) r.activeZones.at(std::size_t(r.activeZoneCount++)) = z;
-  }
-}
+void ZoneControl::rebuildMembership() { ctx_.reg.rebuildMembership(); }
 
 void ZoneControl::showZoneName(int zone) {
   const bool selected = zone == currentZone_;

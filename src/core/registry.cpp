@@ -69,6 +69,29 @@ void AmpRegistry::resetForRebuild() {
   resetScanState();
 }
 
+void AmpRegistry::rebuildMembership() {
+  for (Zone& z : zones_) {
+    z.zoneMemberCount = 0;
+    z.members.fill(0);
+  }
+  const int n = std::clamp(ampCount, 0, kMaxAmps);
+  for (int p = 1; p <= n; ++p) {
+    const ControlState& c = amp(p).control;
+    if (c.deleted || !validZone(c.zone)) continue;
+    Zone& z = zone(c.zone);
+    if (z.zoneMemberCount >= kMaxMembers) continue;
+    z.members.at(std::size_t(z.zoneMemberCount++)) = p;
+  }
+  activeZones.fill(0);
+  activeZoneCount = 0;
+  zone(0).zoneActive = false;
+  for (int z = 1; z <= kMaxZones; ++z) {
+    Zone& each = zone(z);
+    each.zoneActive = each.zoneMemberCount > 0;
+    if (each.zoneActive) activeZones.at(std::size_t(activeZoneCount++)) = z;
+  }
+}
+
 int AmpRegistry::findPosition(const QString& address) const {
   const int n = std::min(ampCount, kMaxAmps);
   for (int p = 1; p <= n; ++p) {

@@ -101,6 +101,9 @@ class AmpRegistry {
   void initialiseRegistry(const QString& firstLocalAddress = {});
   // Re-initialisation before a rebuild; keeps what an operator set by hand (see .cpp).
   void resetForRebuild();
+  // Member lists from the amplifiers' zones (positions in ascending order, deleted ones left
+  // out, at most kMaxMembers a zone), then the active zones in ascending order.
+  void rebuildMembership();
   // First position 1..ampCount whose address equals `address` exactly, else 0.
   [[nodiscard]] int findPosition(const QString& address) const;
   // Removes an unreachable position; later ones move down by one.

@@ -213,7 +213,7 @@ void SceneManager::loadAction(Source source, int slot) {
   link_.closeEndpoint(Endpoint::Scan);
 
   // 9. Zones, blocks, and the amplifiers told their zone and names.
-  rebuildMembership();
+  reg_.rebuildMembership();
   for (int p = 1; p <= n; ++p) {
     AmpRecord& a = reg_.amp(p);
     const int z = a.control.zone;
@@ -237,24 +237,6 @@ void SceneManager::loadAction(Source source, int slot) {
 
   // 12.
   refreshCaptions(QFileInfo(path).fileName());
-}
-
-void SceneManager::rebuildMembership() {
-  for (int z = 0; z <= kMaxZones; ++z) reg_.zone(z).zoneMemberCount = 0;
-  const int n = count();
-  for (int p = 1; p <= n; ++p) {
-    const ControlState& c = reg_.amp(p).control;
-    if (c.deleted || c.zone <= 0 || c.zone > kMaxZones) continue;
-    Zone& zone = reg_.zone(c.zone);
-    if (zone.zoneMemberCount >= kMaxMembers) continue;
-    zone.members.at(std::size_t(zone.zoneMemberCount++)) = p;
-    zone.zoneActive = true;
-  }
-  reg_.activeZoneCount = 0;
-  reg_.activeZones.fill(0);
-  for (int z = 1; z <= kMaxZones; ++z) {
-    if (reg_.zone(z).zoneActive) reg_.activeZones.at(std::size_t(reg_.activeZoneCount++)) = z;
-  }
 }
 
 void SceneManager::onTimerEventos() {

@@ -222,7 +222,6 @@ class SceneManager {
  private:
   enum class Source { Slot, Dialog };
   void loadAction(Source source, int slot);
-  void rebuildMembership();
   SceneExtras currentExtras() const;
   QString writeScene(const QString& path, bool full, const SceneExtras& extras);
   [[nodiscard]] int count() const { return std::clamp(reg_.ampCount, 0, kMaxAmps); }
