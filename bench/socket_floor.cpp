@@ -1,7 +1,8 @@
 // The floor of the monitoring CPU: a bare loop on plain POSIX sockets (no Qt, no decoding) that
-// claims every simulated amplifier and then polls each with five full telemetry requests every
-// 250 ms, as the headless monitoring run does, receiving every reply. What it costs is what the
-// traffic itself costs: the system calls and the kernel's work for each datagram.
+// claims every simulated amplifier and then makes the headless monitoring run's traffic: on each
+// 250 ms supervision tick, five full telemetry requests to every amplifier that has been silent
+// since the tick before (an amplifier that answered waits a tick), every reply received. What it
+// costs is what the traffic itself costs: the system calls and the kernel's work per datagram.
 // Runs on the workstation side of the isolated network only (scripts/isolated-net.sh).
 // Usage: socket_floor [--amps N] [--seconds S] [--first A.B.C.D]
 #include <arpa/inet.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -143,6 +145,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!claim(scan, amps)) return 1;
+  std::unordered_map<std::uint32_t, std::size_t> indexOf;
+  for (std::size_t i = 0; i < amps.size(); ++i) indexOf[amps[i]] = i;
+  // Ticks since each amplifier's last reply, as the supervision counts them.
+  std::vector<int> silentTicks(amps.size(), 1);
 
   long long sent = 0;
   long long received = 0;
@@ -155,8 +161,9 @@ int main(int argc, char** argv) {
     const auto now = Clock::now();
     if (now >= end) break;
     if (now >= nextTick) {
-      for (const std::uint32_t a : amps) {
-        const sockaddr_in to = addressOf(a, kAmpCommandPort);
+      for (std::size_t k = 0; k < amps.size(); ++k) {
+        if (silentTicks[k]++ == 0) continue;
+        const sockaddr_in to = addressOf(amps[k], kAmpCommandPort);
         for (int i = 0; i < kBurst; ++i) {
           sendTo(command, kRequest.data(), kRequest.size(), to);
           ++sent;
@@ -168,13 +175,20 @@ int main(int argc, char** argv) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::min(nextTick, end) - Clock::now());
     pollfd p{reply, POLLIN, 0};
     if (poll(&p, 1, int(std::max<long long>(0, wait.count()))) > 0) {
-      while (recv(reply, buf.data(), buf.size(), 0) > 0) ++received;
+      sockaddr_in from{};
+      socklen_t len = sizeof from;
+      while (recvfrom(reply, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len) > 0) {
+        ++received;
+        if (const auto it = indexOf.find(ntohl(from.sin_addr.s_addr)); it != indexOf.end())
+          silentTicks[it->second] = 0;
+        len = sizeof from;
+      }
     }
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
   const double cpu = cpuSeconds() - cpu0;
-  std::printf("amplifiers: %d, requests: %d every %lld ms each, run: %.1f s\n", count, kBurst,
-              static_cast<long long>(kInterval.count()), elapsed);
+  std::printf("amplifiers: %d, requests: %d on each %lld ms tick after a silent one, run: %.1f s\n", count,
+              kBurst, static_cast<long long>(kInterval.count()), elapsed);
   std::printf("datagrams: %.0f/s sent, %.0f/s replies (%.1f %% answered)\n", double(sent) / elapsed,
               double(received) / elapsed, 100.0 * double(received) / double(std::max(1LL, sent)));
   std::printf("bare loop CPU: %.2f %% of one core\n", 100.0 * cpu / elapsed);
