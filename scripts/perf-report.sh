@@ -81,6 +81,18 @@ echo "== window: paints during a Mains hold, window rebuild" >&2
 for ((i = 1; i <= runs; i++)); do
   # It fails (exit 1) when it misses its target; the figure goes into the table all the same.
   "$bench/ui_hold_bench" >> "$results/ui_hold.txt" || true
+  # Its floor: the longest stretch a bare loop of the hold's 16 ms sleeps sees on this machine
+  # over the same 12 s, nothing painted (what the scheduler alone imposes).
+  python3 - >> "$results/ui_hold.txt" <<'PY'
+import time
+last = start = time.monotonic()
+longest = 0.0
+while last - start < 12.0:
+    time.sleep(0.016)
+    now = time.monotonic()
+    longest, last = max(longest, now - last), now
+print(f"bare sleep loop: longest stretch {longest * 1000:.0f} ms")
+PY
   if [[ -x "$bench/ui_rebuild_bench" ]]; then
     "$bench/ui_rebuild_bench" >> "$results/ui_rebuild.txt" || true
   fi
@@ -135,8 +147,13 @@ for ((i = 1; i <= runs; i++)); do
     stop_fleet
     continue
   fi
-  # Let the start-up scene load and the fleet connect before measuring.
-  sleep 5
+  # Let the start-up scene load and the fleet connect before measuring: the restore's last step
+  # and two seconds more.
+  for _ in $(seq 1 600); do
+    grep -q '^scene_restored ' "$folder/trace" && break
+    sleep 0.05
+  done
+  sleep 2
   cpu0=$(cpu_ticks "$pid") udp0=$(udp_counters) late0=$(grep -c '^late_us' "$folder/trace" || true)
   m0=$(date +%s%3N)
   sleep "$seconds"

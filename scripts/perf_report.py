@@ -173,7 +173,8 @@ whole("Corvane with its window: datagrams received per second", runs_of(corvane,
       note="the bare loop's: see below")
 whole("Event-loop latency p50 (10 ms timer's lateness)", runs_of(corvane, "late_p50_ms"), "ms")
 whole("Event-loop latency p99", runs_of(corvane, "late_p99_ms"), "ms", (16.0, "< 16 ms"))
-whole("Event-loop latency max", runs_of(corvane, "late_max_ms"), "ms")
+whole("Event-loop latency max", runs_of(corvane, "late_max_ms"), "ms",
+      note="the machine stalls sleeping threads for about 100 ms at times: see the Mains hold row's floor")
 whole("Start-up to the window shown (100 amplifiers, 200 blocks)", runs_of(corvane, "startup_ms"), "ms",
       (1000.0, "< 1 s"), note="process start to the window shown and access granted")
 whole("Start-up to the start-up scene restored (100 amplifiers)", runs_of(corvane, "scene_ms"), "ms",
@@ -181,8 +182,9 @@ whole("Start-up to the start-up scene restored (100 amplifiers)", runs_of(corvan
            "restore's own timers (Delay2 2 s among them) before it")
 whole("Bare socket loop (C++, plain POSIX sockets): CPU of 100 amplifiers' telemetry",
       runs_of(results / "floor.txt", floor_key), "% of a core",
-      note="the floor of the monitoring rows: five full telemetry requests to each amplifier every 250 ms, "
-           "every reply received, nothing decoded")
+      note="the floor of the monitoring rows: the headless run's traffic (five full telemetry requests on "
+           "each 250 ms tick to every amplifier silent since the tick before), every reply received, "
+           "nothing decoded")
 whole("Bare socket loop: replies received per second", runs_of(results / "floor.txt", r"/s sent,"), "/s")
 def text_of(name):
     return (results / name).read_text() if (results / name).exists() else ""
@@ -192,9 +194,17 @@ ui = text_of("ui_blocks.txt")
 whole("Window blocks: 200 created (CPU)", [float(x) for x in re.findall(r"create 200 blocks: \d+ ms wall, (\d+) ms cpu", ui)], "ms")
 whole("Window blocks: shown and first paint (CPU)", [float(x) for x in re.findall(r"first paint: \d+ ms wall, (\d+) ms cpu", ui)], "ms")
 whole("Window blocks: 32,000 look changes drawn (CPU)", [float(x) for x in re.findall(r"look changes drawn: \d+ ms wall, (\d+) ms cpu", ui)], "ms")
-whole("Longest stretch without painting during a 12 s Mains hold",
-      [float(x) for x in re.findall(r"longest stretch without painting (\d+) ms", text_of("ui_hold.txt"))], "ms",
-      (50.0, "< 50 ms"), note="complete view of a zone of 6 amplifiers, offscreen")
+hold_text = text_of("ui_hold.txt")
+sleep_floor = [float(x) for x in re.findall(r"bare sleep loop: longest stretch (\d+) ms", hold_text)]
+hold = whole("Longest stretch without painting during a 12 s Mains hold",
+             [float(x) for x in re.findall(r"longest stretch without painting (\d+) ms", hold_text)], "ms",
+             (50.0, "< 50 ms"), statistics.median(sleep_floor) if sleep_floor else None, "bare 16 ms sleep loop",
+             note="complete view of a zone of 6 amplifiers, offscreen; the floor is the longest stretch a loop of "
+                  "the hold's 16 ms sleeps sees over 12 s with nothing painted")
+if hold is not None and hold > 50.0 and sleep_floor and statistics.median(sleep_floor) > 50.0:
+    rows[-1] = rows[-1][:5] + (rows[-1][5] + ". Missed because of the machine: its scheduler leaves a sleeping "
+                               "thread stalled for about 100 ms several times in 12 s (the bare loop sees it "
+                               "too), while each paint takes under a millisecond",)
 rebuild = [float(x) for x in re.findall(r"rebuild 100 amps in 18 zones: (\d+(?:\.\d+)?) ms wall",
                                         text_of("ui_rebuild.txt"))]
 if rebuild or (results / "ui_rebuild.txt").exists():
