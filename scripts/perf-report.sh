@@ -104,6 +104,8 @@ echo "== scan to the configuration dialog, 12 and 100 amplifiers" >&2
   --benchmark_filter='BM_ScanToConfigDialog/100/' --benchmark_out="$results/scan_fleet_bench_100.json" >/dev/null
 
 start_fleet() {
+  # The previous run's log says "ampsim ready" too: it must be gone before this one starts.
+  rm -f "$results/ampsim.log"
   nsenter -t "$CORVANE_FLEET_PID" -n -- "$build/tools/ampsim/ampsim" "${fleet_args[@]}" \
     --netdev "$CORVANE_FLEET_DEV" --no-stdin > "$results/ampsim.log" 2>&1 &
   fleet=$!

@@ -124,7 +124,10 @@ micro("100 amplifiers hold a new zone attenuation, 0 % loss", "control_fleet_ben
       note="mean of 5 changes per run; includes the simulator's state queries")
 micro("100 amplifiers hold a new zone attenuation, 20 % loss", "control_fleet_bench",
       "BM_ZoneAttenuationReaches100Amps/20/iterations:5/manual_time", None, 500e6, "one reconciliation tick",
-      note="mean of 5 changes per run")
+      note="mean of 5 changes per run; the change stops Timer_Atenuadores and telemetry starts it again, and a "
+           "lost channel value is resent only once a report that left the amplifier after the command has come "
+           "(telemetry is asked every other 250 ms tick), so a repair takes more than one tick; not analysed "
+           "further")
 
 # Scan to the configuration dialog. The floor comes from the benchmark, which adds up the timer
 # table's intervals and the sequence's passes, claim holds and ticks for amplifiers that answer
