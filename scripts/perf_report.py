@@ -164,7 +164,11 @@ if headless:
 else:
     row("Monitoring 100 amplifiers headless (core alone, 20 s)", None, None, 0, "")
     missing.append("headless monitoring")
-corvane = results / "corvane.txt"
+# A run whose fleet never answered measured an idle program: it is left out and counted below.
+corvane_all = (results / "corvane.txt").read_text().splitlines() if (results / "corvane.txt").exists() else []
+corvane_dead = [l for l in corvane_all if float((re.search(r"udp_in_per_s ([0-9.]+)", l) or [0, "0"])[1]) < 100]
+corvane = results / "corvane.answered.txt"
+corvane.write_text("".join(l + "\n" for l in corvane_all if l not in corvane_dead))
 whole(f"Corvane with its window monitoring 100 amplifiers ({seconds} s): CPU",
       runs_of(corvane, "cpu_percent"), "% of a core", (10.0, "< 10 %"), floor_cpu, floor_name,
       note=(f"headless: {fmt(headless_cpu, '%')}; " if headless_cpu is not None else "")
@@ -214,6 +218,10 @@ if rebuild or (results / "ui_rebuild.txt").exists():
     whole("Window rebuild with 100 amplifiers in 18 zones", rebuild, "ms", (100.0, "< 100 ms"), note="wall time")
 
 not_measured = []
+if corvane_dead:
+    not_measured.append((f"{len(corvane_dead)} of {len(corvane_all)} Corvane runs with its window",
+                         "the fleet never answered them (no datagram received), so they are left out of the "
+                         "Corvane rows; the cause is not found yet"))
 if not (results / "ui_rebuild.txt").exists():
     not_measured.append(("Window rebuild with 100 amplifiers in 18 zones (target < 100 ms)",
                          "bench/ui_rebuild_bench is not in this tree"))
