@@ -50,9 +50,12 @@ void reportStragglers(e2e::SimFleet& fleet, const AmpRegistry& r, int code) {
     const int zone = a.value(QStringLiteral("zoneAttenuation")).toInt();
     if (attA == code && attB == code && zone == code) continue;
     const ControlState& c = r.amp(p).control;
-    qInfo("amplifier %d holds %d %d zone %d; sent %d %d, pending %d %d, zone reply %d, reported %d %d", p,
-          attA, attB, zone, c.a.lastSent, c.b.lastSent, c.a.attPending, c.b.attPending, c.reportedZoneValue,
-          r.amp(p).monitor.reportedAttA, r.amp(p).monitor.reportedAttB);
+    qInfo(
+        "amplifier %d holds %d %d zone %d; sent %d %d, pending %d %d, zone reply %d, reported %d %d;"
+        " connected %d on %d; zone pending %d code %d zoneAtt %d",
+        p, attA, attB, zone, c.a.lastSent, c.b.lastSent, c.a.attPending, c.b.attPending, c.reportedZoneValue,
+        r.amp(p).monitor.reportedAttA, r.amp(p).monitor.reportedAttB, r.amp(p).monitor.connected, c.powerOn,
+        r.zone(1).zonePending, r.zone(1).zoneAttCode, r.zone(1).zoneAttenuation);
   }
 }
 
@@ -88,8 +91,18 @@ void BM_ZoneAttenuationReaches100Amps(benchmark::State& state) {
   core.link().openReplyEndpoint();
   core.control().zones().rebuildMembership();
   timers.start(TimerId::Timer2);
-  if (!QTest::qWaitFor([&] { return r.amp(kAmps).monitor.connected && r.amp(1).monitor.reportedOn; },
-                       10000)) {
+  // The first change waits until the workstation has taken every amplifier's power state from
+  // its reports (the reconciliation tick does that). Before it, a member not yet known to be on
+  // does not hold the zone confirmation back, so a zone write it lost would never be repeated
+  // and the run would wait for nothing.
+  if (!QTest::qWaitFor(
+          [&] {
+            for (int p = 1; p <= kAmps; ++p) {
+              if (!r.amp(p).monitor.connected || !r.amp(p).control.powerOn) return false;
+            }
+            return true;
+          },
+          10000)) {
     state.SkipWithError("the fleet does not answer");
     return;
   }

@@ -7,6 +7,8 @@
 #   --runs     repetitions of every figure (default 5)
 #   --seconds  length of each whole-process monitoring run (default 20; the headless run in
 #              bench/monitor_fleet_bench.cpp is fixed at 20 s)
+# The scan of 100 amplifiers lasts over a minute: it is repeated at most three times.
+# bench/ui_rebuild_bench is built and run only when this tree has that target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,8 +41,14 @@ if [[ "${1:-}" != "--inside" ]]; then
   } > "$results/machine"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=ON \
     -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null
-  nice cmake --build "$build" -j2 --target Corvane ampsim perf_program_folder monitor_bench link_bench \
-    control_bench osc_bench ampsim_fleet_bench ui_blocks_bench monitor_fleet_bench control_fleet_bench
+  targets=(Corvane ampsim perf_program_folder socket_floor monitor_bench link_bench control_bench osc_bench
+    ampsim_fleet_bench ui_blocks_bench ui_hold_bench monitor_fleet_bench control_fleet_bench scan_fleet_bench)
+  # Optional benchmarks: their rows say "not measured" when the tree does not have them.
+  rm -f "$build/bench/ui_rebuild_bench"
+  if grep -q '^ui_rebuild_bench:' <<<"$(cmake --build "$build" --target help)"; then
+    targets+=(ui_rebuild_bench)
+  fi
+  nice cmake --build "$build" -j2 --target "${targets[@]}"
   echo "load_after_build $(cut -d' ' -f1-3 /proc/loadavg)" >> "$results/machine"
   scripts/isolated-net.sh -- bash "$0" --inside "$runs" "$seconds" "$(realpath "$build")" "$results"
   python3 scripts/perf_report.py "$results" "$runs" "$seconds" > "$out"
@@ -69,8 +77,35 @@ echo "== window blocks" >&2
 for ((i = 1; i <= runs; i++)); do
   "$bench/ui_blocks_bench" >> "$results/ui_blocks.txt"
 done
+echo "== window: paints during a Mains hold, window rebuild" >&2
+for ((i = 1; i <= runs; i++)); do
+  # It fails (exit 1) when it misses its target; the figure goes into the table all the same.
+  "$bench/ui_hold_bench" >> "$results/ui_hold.txt" || true
+  # Its floor: the longest stretch a bare loop of the hold's 16 ms sleeps sees on this machine
+  # over the same 12 s, nothing painted (what the scheduler alone imposes).
+  python3 - >> "$results/ui_hold.txt" <<'PY'
+import time
+last = start = time.monotonic()
+longest = 0.0
+while last - start < 12.0:
+    time.sleep(0.016)
+    now = time.monotonic()
+    longest, last = max(longest, now - last), now
+print(f"bare sleep loop: longest stretch {longest * 1000:.0f} ms")
+PY
+  if [[ -x "$bench/ui_rebuild_bench" ]]; then
+    "$bench/ui_rebuild_bench" >> "$results/ui_rebuild.txt" || true
+  fi
+done
+echo "== scan to the configuration dialog, 12 and 100 amplifiers" >&2
+"$bench/scan_fleet_bench" "${gb[@]}" --benchmark_filter='BM_ScanToConfigDialog/12/' \
+  --benchmark_out="$results/scan_fleet_bench_12.json" >/dev/null
+"$bench/scan_fleet_bench" "${gb[@]}" --benchmark_repetitions=$((runs < 3 ? runs : 3)) \
+  --benchmark_filter='BM_ScanToConfigDialog/100/' --benchmark_out="$results/scan_fleet_bench_100.json" >/dev/null
 
 start_fleet() {
+  # The previous run's log says "ampsim ready" too: it must be gone before this one starts.
+  rm -f "$results/ampsim.log"
   nsenter -t "$CORVANE_FLEET_PID" -n -- "$build/tools/ampsim/ampsim" "${fleet_args[@]}" \
     --netdev "$CORVANE_FLEET_DEV" --no-stdin > "$results/ampsim.log" 2>&1 &
   fleet=$!
@@ -88,7 +123,7 @@ udp_counters() { awk '/^Udp: [0-9]/ { print $2, $5 }' /proc/net/snmp; }
 echo "== floor: a bare socket loop (${runs} x ${seconds} s)" >&2
 for ((i = 1; i <= runs; i++)); do
   start_fleet
-  python3 bench/ampsim_poll.py --pid "$fleet" --amps 100 --seconds "$seconds" >> "$results/floor.txt"
+  "$bench/socket_floor" --amps 100 --seconds "$seconds" >> "$results/floor.txt"
   stop_fleet
 done
 
@@ -114,8 +149,13 @@ for ((i = 1; i <= runs; i++)); do
     stop_fleet
     continue
   fi
-  # Let the start-up scene load and the fleet connect before measuring.
-  sleep 5
+  # Let the start-up scene load and the fleet connect before measuring: the restore's last step
+  # and two seconds more.
+  for _ in $(seq 1 600); do
+    grep -q '^scene_restored ' "$folder/trace" && break
+    sleep 0.05
+  done
+  sleep 2
   cpu0=$(cpu_ticks "$pid") udp0=$(udp_counters) late0=$(grep -c '^late_us' "$folder/trace" || true)
   m0=$(date +%s%3N)
   sleep "$seconds"
@@ -129,6 +169,7 @@ for ((i = 1; i <= runs; i++)); do
 import sys
 trace, late0, t0, shown, cpu0, cpu1, m0, m1, hz, rss, udp0, udp1 = sys.argv[1:]
 lines = open(trace).read().splitlines()
+restored = [int(l.split()[1]) for l in lines if l.startswith("scene_restored ")]
 late = [int(l.split()[1]) for l in lines if l.startswith("late_us ")][int(late0):]
 paints = [(int(l.split()[1]), int(l.split()[2])) for l in lines if l.startswith("paints ")]
 inside = [p for p in paints if int(m0) <= p[0] <= int(m1)]
@@ -140,7 +181,8 @@ rate = (inside[-1][1] - inside[0][1]) * 1000.0 / (inside[-1][0] - inside[0][0]) 
 print(f"startup_ms {int(shown) - int(t0)} cpu_percent {100.0 * (int(cpu1) - int(cpu0)) / int(hz) / wall:.2f}"
       f" rss_mib {int(rss) / 1024.0:.1f} late_p50_ms {pick(0.5):.3f} late_p99_ms {pick(0.99):.3f}"
       f" late_max_ms {late[-1] / 1000.0:.3f} paints_per_s {rate:.0f}"
-      f" udp_in_per_s {(in1 - in0) / wall:.0f} udp_out_per_s {(out1 - out0) / wall:.0f}")
+      f" udp_in_per_s {(in1 - in0) / wall:.0f} udp_out_per_s {(out1 - out0) / wall:.0f}"
+      + (f" scene_ms {restored[0] - int(t0)}" if restored else ""))
 PY
   mv "$folder/trace" "$results/trace.$i"
   rm -rf "$folder"

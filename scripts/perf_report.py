@@ -124,11 +124,30 @@ micro("100 amplifiers hold a new zone attenuation, 0 % loss", "control_fleet_ben
       note="mean of 5 changes per run; includes the simulator's state queries")
 micro("100 amplifiers hold a new zone attenuation, 20 % loss", "control_fleet_bench",
       "BM_ZoneAttenuationReaches100Amps/20/iterations:5/manual_time", None, 500e6, "one reconciliation tick",
-      note="mean of 5 changes per run")
+      note="mean of 5 changes per run; the change stops Timer_Atenuadores and telemetry starts it again, and a "
+           "lost channel value is resent only once a report that left the amplifier after the command has come "
+           "(telemetry is asked every other 250 ms tick), so a repair takes more than one tick; not analysed "
+           "further")
+
+# Scan to the configuration dialog. The floor comes from the benchmark, which adds up the timer
+# table's intervals and the sequence's passes, claim holds and ticks for amplifiers that answer
+# at once (see bench/scan_fleet_bench.cpp).
+for amps, runs_note in ((12, ""), (100, "; a scan lasts over a minute, so it runs at most 3 times")):
+    run_name = f"BM_ScanToConfigDialog/{amps}/iterations:1/manual_time"
+    scan = bench(f"scan_fleet_bench_{amps}", run_name)
+    scan_floor = scan[3]["median"][1].get("floor_ms") * 1e6 if scan else None
+    micro(f"Scan to the configuration dialog, {amps} amplifiers", f"scan_fleet_bench_{amps}", run_name,
+          None, scan_floor, "the timers alone",
+          note="core on real sockets against ampsim, fresh fleet each run; floor: scanning dialog tick, "
+               "10 passes of 50 ms settle, TimerMaster0, 3 claim holds of 1 s, then Timer_Master and the five "
+               "identification timers at a request tick and an advancing tick per amplifier (Timer_Identificar's "
+               "first tick at 1 s)" + runs_note)
 
 # Whole-process figures.
-floor_cpu = statistics.median(runs_of(results / "floor.txt", r"poller itself:")) \
-    if runs_of(results / "floor.txt", r"poller itself:") else None
+floor_key = r"bare loop CPU:"
+floor_cpu = statistics.median(runs_of(results / "floor.txt", floor_key)) \
+    if runs_of(results / "floor.txt", floor_key) else None
+floor_name = "bare socket loop (C++)"
 headless = bench("monitor_fleet_bench", "BM_Monitor100AmpsCpu/20/0/iterations:1/manual_time")
 headless_cpu = headless_rss = None
 if headless:
@@ -137,7 +156,7 @@ if headless:
           found["stddev"][1].get("cpu_percent_of_one_core", 0) if "stddev" in found else 0]
     headless_cpu = hc[0]
     row(f"Monitoring 100 amplifiers headless (core alone, 20 s): CPU", hc[0], hc[1], headless[2],
-        "% of a core", None, floor_cpu, "bare socket loop (Python)")
+        "% of a core", None, floor_cpu, floor_name, note="same requests as the bare loop")
     rs = [found["median"][1].get("rss_mib"), found["stddev"][1].get("rss_mib", 0) if "stddev" in found else 0]
     headless_rss = rs[0]
     row("Monitoring 100 amplifiers headless: resident memory", rs[0], rs[1], headless[2], "MiB",
@@ -145,10 +164,15 @@ if headless:
 else:
     row("Monitoring 100 amplifiers headless (core alone, 20 s)", None, None, 0, "")
     missing.append("headless monitoring")
-corvane = results / "corvane.txt"
+# A run whose fleet never answered measured an idle program: it is left out and counted below.
+corvane_all = (results / "corvane.txt").read_text().splitlines() if (results / "corvane.txt").exists() else []
+corvane_dead = [l for l in corvane_all if float((re.search(r"udp_in_per_s ([0-9.]+)", l) or [0, "0"])[1]) < 100]
+corvane = results / "corvane.answered.txt"
+corvane.write_text("".join(l + "\n" for l in corvane_all if l not in corvane_dead))
 whole(f"Corvane with its window monitoring 100 amplifiers ({seconds} s): CPU",
-      runs_of(corvane, "cpu_percent"), "% of a core", (10.0, "< 10 %"), floor_cpu, "bare socket loop (Python)",
-      note=f"headless: {fmt(headless_cpu, '%')}" if headless_cpu is not None else "")
+      runs_of(corvane, "cpu_percent"), "% of a core", (10.0, "< 10 %"), floor_cpu, floor_name,
+      note=(f"headless: {fmt(headless_cpu, '%')}; " if headless_cpu is not None else "")
+      + "the program chooses its own requests: compare the datagram rates below")
 whole("Corvane with its window: resident memory", runs_of(corvane, "rss_mib"), "MiB", None,
       headless_rss, "headless")
 whole("Corvane with its window: widget paints per second", runs_of(corvane, "paints_per_s"), "/s")
@@ -156,26 +180,51 @@ whole("Corvane with its window: datagrams received per second", runs_of(corvane,
       note="the bare loop's: see below")
 whole("Event-loop latency p50 (10 ms timer's lateness)", runs_of(corvane, "late_p50_ms"), "ms")
 whole("Event-loop latency p99", runs_of(corvane, "late_p99_ms"), "ms", (16.0, "< 16 ms"))
-whole("Event-loop latency max", runs_of(corvane, "late_max_ms"), "ms")
+whole("Event-loop latency max", runs_of(corvane, "late_max_ms"), "ms",
+      note="the machine stalls sleeping threads for about 100 ms at times: see the Mains hold row's floor")
 whole("Start-up to the window shown (100 amplifiers, 200 blocks)", runs_of(corvane, "startup_ms"), "ms",
       (1000.0, "< 1 s"), note="process start to the window shown and access granted")
-whole("Bare socket loop (Python): CPU of the same traffic", runs_of(results / "floor.txt", r"poller itself:"),
-      "% of a core", note="meant as the floor; " + (
-          "the interpreter costs more than the whole headless core, so it bounds nothing: a C loop is "
-          "still to be written" if floor_cpu and headless_cpu and floor_cpu > headless_cpu else
-          "an interpreter's loop, so a C loop would cost less"))
+whole("Start-up to the start-up scene restored (100 amplifiers)", runs_of(corvane, "scene_ms"), "ms",
+      note="process start to the restore's last step; the start-up option waits Retardo2 (1 s) and the "
+           "restore's own timers (Delay2 2 s among them) before it")
+whole("Bare socket loop (C++, plain POSIX sockets): CPU of 100 amplifiers' telemetry",
+      runs_of(results / "floor.txt", floor_key), "% of a core",
+      note="the floor of the monitoring rows: the headless run's traffic (five full telemetry requests on "
+           "each 250 ms tick to every amplifier silent since the tick before), every reply received, "
+           "nothing decoded")
 whole("Bare socket loop: replies received per second", runs_of(results / "floor.txt", r"/s sent,"), "/s")
-ui = (results / "ui_blocks.txt").read_text() if (results / "ui_blocks.txt").exists() else ""
+def text_of(name):
+    return (results / name).read_text() if (results / name).exists() else ""
+
+
+ui = text_of("ui_blocks.txt")
 whole("Window blocks: 200 created (CPU)", [float(x) for x in re.findall(r"create 200 blocks: \d+ ms wall, (\d+) ms cpu", ui)], "ms")
 whole("Window blocks: shown and first paint (CPU)", [float(x) for x in re.findall(r"first paint: \d+ ms wall, (\d+) ms cpu", ui)], "ms")
 whole("Window blocks: 32,000 look changes drawn (CPU)", [float(x) for x in re.findall(r"look changes drawn: \d+ ms wall, (\d+) ms cpu", ui)], "ms")
+hold_text = text_of("ui_hold.txt")
+sleep_floor = [float(x) for x in re.findall(r"bare sleep loop: longest stretch (\d+) ms", hold_text)]
+hold = whole("Longest stretch without painting during a 12 s Mains hold",
+             [float(x) for x in re.findall(r"longest stretch without painting (\d+) ms", hold_text)], "ms",
+             (50.0, "< 50 ms"), statistics.median(sleep_floor) if sleep_floor else None, "bare 16 ms sleep loop",
+             note="complete view of a zone of 6 amplifiers, offscreen; the floor is the longest stretch a loop of "
+                  "the hold's 16 ms sleeps sees over 12 s with nothing painted")
+if hold is not None and hold > 50.0 and sleep_floor and statistics.median(sleep_floor) > 50.0:
+    rows[-1] = rows[-1][:5] + (rows[-1][5] + ". Missed because of the machine: its scheduler leaves a sleeping "
+                               "thread stalled for about 100 ms several times in 12 s (the bare loop sees it "
+                               "too), while each paint takes under a millisecond",)
+rebuild = [float(x) for x in re.findall(r"rebuild 100 amps in 18 zones: (\d+(?:\.\d+)?) ms wall",
+                                        text_of("ui_rebuild.txt"))]
+if rebuild or (results / "ui_rebuild.txt").exists():
+    whole("Window rebuild with 100 amplifiers in 18 zones", rebuild, "ms", (100.0, "< 100 ms"), note="wall time")
 
-not_measured = [
-    ("Start-up to the start-up scene restored", "needs a trace line when the scene load ends"),
-    ("Window rebuild with 100 amplifiers in 18 zones (target < 100 ms)", "no benchmark yet"),
-    ("Scan to the configuration dialog, 12 and 100 amplifiers, against the timer-table floor",
-     "no benchmark yet; the floor is to be computed from the timer table"),
-]
+not_measured = []
+if corvane_dead:
+    not_measured.append((f"{len(corvane_dead)} of {len(corvane_all)} Corvane runs with its window",
+                         "the fleet never answered them (no datagram received), so they are left out of the "
+                         "Corvane rows; the cause is not found yet"))
+if not (results / "ui_rebuild.txt").exists():
+    not_measured.append(("Window rebuild with 100 amplifiers in 18 zones (target < 100 ms)",
+                         "bench/ui_rebuild_bench is not in this tree"))
 
 # Written right after the last run: the load the measurements shared the machine with.
 load_end = machine.get("load_end") or " ".join(Path("/proc/loadavg").read_text().split()[:3])
@@ -212,4 +261,6 @@ for f, why in not_measured:
     out.append(f"- {f}: {why}.")
 for f in missing:
     out.append(f"- {f}: the run gave no result (see the script's output).")
+if not not_measured and not missing:
+    out.append("- Nothing: every figure above has its result.")
 print("\n".join(out))

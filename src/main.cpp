@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Ending at once: no timer or datagram may be handled after the amplifiers were released.
   return corvane::runCorvane({QCoreApplication::applicationFilePath(), [] { std::_Exit(0); },
-                              [](corvane::AppCore&) { corvane::ui::startPerformanceTrace(); }});
+                              [](corvane::AppCore& core) { corvane::ui::startPerformanceTrace(core); }});
 }

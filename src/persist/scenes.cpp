@@ -323,6 +323,7 @@ void SceneManager::onRetardo() {
   timers_.start(TimerId::TimerMax_Vum);
   host_->showUpdating(false);
   host_->enableAfterLoad(n > 0);
+  if (restoreEnded_) restoreEnded_();
 }
 
 void SceneManager::onRetardo2() {

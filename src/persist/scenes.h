@@ -163,6 +163,8 @@ class SceneManager {
   void setReleaseLoose(std::function<void()> f) { releaseLoose_ = std::move(f); }
   // Mode text for the first status panel.
   void setModeText(std::function<QString()> f) { modeText_ = std::move(f); }
+  // Told when a load's restore has taken its last step (the performance trace marks it).
+  void setRestoreEnded(std::function<void()> f) { restoreEnded_ = std::move(f); }
   // Installs the handlers of `Timer_Eventos`, `Delay2`, `Delay3`, `Retardo` and `Retardo2`.
   void installTimers();
 
@@ -236,6 +238,7 @@ class SceneManager {
   SceneHost* host_ = &nullHost_;
   std::function<void()> releaseLoose_;
   std::function<QString()> modeText_;
+  std::function<void()> restoreEnded_;
   QString programFolder_;
 
   int presetSlot_ = 0;

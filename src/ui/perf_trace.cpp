@@ -1,5 +1,7 @@
 #include "ui/perf_trace.h"
 
+#include "app/app_core.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -23,13 +25,18 @@ constexpr int kTicksPerFlush = 1000 / kTickMs;
 class PerformanceTrace final : public QObject {
  public:
   explicit PerformanceTrace(std::FILE* out) : out_(out) {
-    std::fprintf(out_, "shown %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-    std::fflush(out_);
+    mark("shown");
     QCoreApplication::instance()->installEventFilter(this);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     since_.start();
     timer_.start(kTickMs);
+  }
+
+  // A line stamped with the wall clock, written at once.
+  void mark(const char* what) {
+    std::fprintf(out_, "%s %lld\n", what, static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+    std::fflush(out_);
   }
 
  protected:
@@ -60,7 +67,7 @@ class PerformanceTrace final : public QObject {
 
 }  // namespace
 
-void startPerformanceTrace() {
+void startPerformanceTrace(AppCore& core) {
   const char* path = std::getenv("CORVANE_PERF_TRACE");
   if (path == nullptr || *path == '\0') return;
   std::FILE* out = std::fopen(path, "w");
@@ -68,6 +75,7 @@ void startPerformanceTrace() {
   // Owned by the application object: it goes when the event loop's owner goes.
   auto* trace = new PerformanceTrace(out);
   trace->setParent(QCoreApplication::instance());
+  core.persistence().scenes().setRestoreEnded([trace] { trace->mark("scene_restored"); });
 }
 
 }  // namespace corvane::ui

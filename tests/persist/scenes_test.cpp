@@ -235,6 +235,8 @@ TEST_F(ScenesTest, QuickPresetLoadClaimsTellsAndRestores) {
   host.meter.meterMode = 5;
   savePreset(2, 2, "Stage");
   clock.start(TimerId::Timer2);
+  int restoreEnds = 0;
+  scenes.setRestoreEnded([&restoreEnds] { ++restoreEnds; });
 
   scenes.loadQuickPreset(2);
   reg.amp(1).monitor.reportedOn = true;  // what telemetry will have said by the restore
@@ -290,9 +292,11 @@ TEST_F(ScenesTest, QuickPresetLoadClaimsTellsAndRestores) {
   EXPECT_TRUE(reg.amp(1).control.powerOn);
   EXPECT_TRUE(reg.zone(2).zoneMute);
   EXPECT_TRUE(clock.isActive(TimerId::Retardo));
+  EXPECT_EQ(restoreEnds, 0);
 
   clock.advance(100);  // Retardo
   EXPECT_FALSE(scenes.sceneLoading());
+  EXPECT_EQ(restoreEnds, 1);  // told once, at the last step
   EXPECT_EQ(host.take(),
             (QStringList{"tab", "meters 5 4 1 2 2 signal 1", "showUpdating 0", "enableAfterLoad 1"}));
   EXPECT_TRUE(clock.isActive(TimerId::TimerMax_Vum));
