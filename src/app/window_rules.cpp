@@ -3,6 +3,7 @@
 
 #include "app/app_core.h"
 #include "app/startup.h"
+#include "monitor/botones.h"
 #include "monitor/meter_tables.h"
 
 #include <algorithm>
@@ -11,10 +12,11 @@ namespace corvane {
 
 namespace {
 
-constexpr Rgb kModelPanel = 0xC4C4FF;     // light blue
-constexpr Rgb kSelectedModel = 0x0000C8;  // dark blue
-constexpr Rgb kNamePanel = 0xFFFFC4;      // pale yellow
-constexpr int kMainsWaitMs = 2000;        // after each shown amplifier's "Mains" requests
+// The model panel is coloured like a zone name: light blue, dark blue when selected.
+constexpr Rgb kModelPanel = botones::shade::LightBlue;
+constexpr Rgb kSelectedModel = botones::shade::DarkBlue;
+constexpr Rgb kNamePanel = 0xFFFFC4;  // pale yellow
+constexpr int kMainsWaitMs = 2000;    // after each shown amplifier's "Mains" requests
 
 const QString kFile = QStringLiteral("&File");
 const QString kPresets = QStringLiteral("&Presets");

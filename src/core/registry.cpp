@@ -107,12 +107,7 @@ void AmpRegistry::dropPosition(int p) {
     AmpRecord& to = amp(q - 1);
     AmpRecord& from = amp(q);
     to.ipAddress = from.ipAddress;
-    to.id = from.id;
-    to.id1 = from.id1;
-    to.id2 = from.id2;
-    to.serialField = from.serialField;
-    to.serialNumber = from.serialNumber;
-    to.modelText = from.modelText;
+    copyIdentity(from, to);
   }
   scanCount = std::max(0, scanCount - 1);
   ampCount = std::max(0, ampCount - 1);
@@ -130,12 +125,7 @@ void AmpRegistry::takeSnapshotOf(int p) {
   if (!validPosition(p)) return;
   const AmpRecord& a = amp(p);
   SnapshotEntry& s = snapshot(p);
-  s.id = a.id;
-  s.id1 = a.id1;
-  s.id2 = a.id2;
-  s.serialField = a.serialField;
-  s.serialNumber = a.serialNumber;
-  s.modelText = a.modelText;
+  copyIdentity(a, s);
   s.zone = a.control.zone;
   s.zoneAttenuation = validZone(a.control.zone) ? zone(a.control.zone).zoneAttCode : 0;
   s.faderLock = a.control.faderLock;

@@ -86,6 +86,18 @@ struct SnapshotEntry {
   bool bridged = false;
 };
 
+// The identity an amplifier reports (names, serial field and number, model text), copied
+// between records and snapshots: one list, so a new identity field cannot be left behind.
+template <typename From, typename To>
+void copyIdentity(const From& from, To& to) {
+  to.id = from.id;
+  to.id1 = from.id1;
+  to.id2 = from.id2;
+  to.serialField = from.serialField;
+  to.serialNumber = from.serialNumber;
+  to.modelText = from.modelText;
+}
+
 // Once-only guards of the endpoint failure messages; a registry reset lets each be shown again.
 struct LinkFailureFlags {
   bool openShown = false;    // "Unable to open UDP port no. ..."

@@ -282,12 +282,7 @@ void DiscoveryScan::settle() {
       const SnapshotEntry old = reg_.snapshot(previousPosition_.at(std::size_t(c)));
       a.carriedOver = true;
       a.control.bridged = old.bridged;
-      a.id = old.id;
-      a.id1 = old.id1;
-      a.id2 = old.id2;
-      a.serialField = old.serialField;
-      a.serialNumber = old.serialNumber;
-      a.modelText = old.modelText;
+      copyIdentity(old, a);
       a.control.zone = AmpRegistry::validZone(old.zone) ? old.zone : 0;
       a.control.faderLock = old.faderLock;
       a.control.a.thresholdMax = float(old.thresholdMaxA);
