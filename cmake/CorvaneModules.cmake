@@ -22,7 +22,7 @@ function(corvane_test_binary name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${T_SUPPORT} GTest::gmock)
-  corvane_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
+  corvane_test_code(${name})
   # A wrapper (EMULATOR) that ctest runs the binary through, for listing and for each test.
   if(T_EMULATOR)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${T_EMULATOR}")
@@ -36,4 +36,20 @@ endfunction()
 function(corvane_precompile target)
   target_precompile_headers(${target} PRIVATE
     <QByteArray> <QList> <QString> <QStringList> <array> <functional> <memory> <vector> ${ARGN})
+endfunction()
+
+# What every target of test code shares, so that they compile fast:
+# - one precompiled header with Qt and the test framework, made once for the network-level
+#   support library (the first test target) and reused by every other (CMake passes
+#   -Winvalid-pch, so a header that no longer fits fails the build instead of silently
+#   parsing everything again);
+# - no optimisation: test code compiles in about half the time, while the code under test
+#   keeps the build's own flags.
+function(corvane_test_code target)
+  if(target STREQUAL corvane_test_net)
+    corvane_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
+  else()
+    target_precompile_headers(${target} REUSE_FROM corvane_test_net)
+  endif()
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 endfunction()
