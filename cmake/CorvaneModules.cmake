@@ -38,18 +38,17 @@ function(corvane_precompile target)
     <QByteArray> <QList> <QString> <QStringList> <array> <functional> <memory> <vector> ${ARGN})
 endfunction()
 
-# What every target of test code shares, so that they compile fast:
-# - one precompiled header with Qt and the test framework, made once for the network-level
-#   support library (the first test target) and reused by every other (CMake passes
-#   -Winvalid-pch, so a header that no longer fits fails the build instead of silently
-#   parsing everything again);
-# - no optimisation: test code compiles in about half the time, while the code under test
-#   keeps the build's own flags.
+# What every test binary shares, so that they compile fast:
+# - one precompiled header with Qt and the test framework, made once by corvane_test_pch
+#   (tests/CMakeLists.txt) and reused by every binary (CMake passes -Winvalid-pch, so a
+#   header that no longer fits fails the build instead of silently parsing everything again);
+# - no optimisation: test code compiles in about half the time, while the code under test,
+#   and the support library the benchmarks link too, keep the build's own flags.
 function(corvane_test_code target)
-  if(target STREQUAL corvane_test_net)
+  if(target STREQUAL corvane_test_pch)
     corvane_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
   else()
-    target_precompile_headers(${target} REUSE_FROM corvane_test_net)
+    target_precompile_headers(${target} REUSE_FROM corvane_test_pch)
   endif()
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 endfunction()
