@@ -129,7 +129,11 @@ done
 
 echo "== Corvane with its window (${runs} x ${seconds} s)" >&2
 hz=$(getconf CLK_TCK)
-for ((i = 1; i <= runs; i++)); do
+# A run whose fleet never answered measured an idle program: it stays in corvane.txt (the
+# report counts it) with what the sockets and the simulator showed, and another run takes its
+# place, up to twice the runs in all.
+answered=0
+for ((i = 1; answered < runs && i <= 2 * runs; i++)); do
   start_fleet
   folder=$(mktemp -d "$results/program.XXXXXX")
   "$bench/perf_program_folder" "$folder" 100 4
@@ -161,6 +165,7 @@ for ((i = 1; i <= runs; i++)); do
   sleep "$seconds"
   cpu1=$(cpu_ticks "$pid") udp1=$(udp_counters) m1=$(date +%s%3N)
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+  ss -uanp > "$folder/sockets" 2>&1 || true
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   stop_fleet
@@ -185,5 +190,12 @@ print(f"startup_ms {int(shown) - int(t0)} cpu_percent {100.0 * (int(cpu1) - int(
       + (f" scene_ms {restored[0] - int(t0)}" if restored else ""))
 PY
   mv "$folder/trace" "$results/trace.$i"
+  if [[ $(tail -n 1 "$results/corvane.txt") =~ udp_in_per_s\ ([0-9]+) ]] && ((BASH_REMATCH[1] >= 100)); then
+    answered=$((answered + 1))
+  else
+    echo "run $i: the fleet never answered" >&2
+    { echo "sockets:"; cat "$folder/sockets"; echo "simulator:"; tail -n 20 "$results/ampsim.log"
+      echo "program:"; tail -n 20 "$folder/log"; } > "$results/unanswered.$i" 2>&1
+  fi
   rm -rf "$folder"
 done

@@ -220,8 +220,9 @@ if rebuild or (results / "ui_rebuild.txt").exists():
 not_measured = []
 if corvane_dead:
     not_measured.append((f"{len(corvane_dead)} of {len(corvane_all)} Corvane runs with its window",
-                         "the fleet never answered them (no datagram received), so they are left out of the "
-                         "Corvane rows; the cause is not found yet"))
+                         "the fleet never answered them (no datagram received): they are left out of the "
+                         "Corvane rows and repeated; the sockets and the simulator's log of each are in "
+                         "unanswered.N beside the raw results"))
 if not (results / "ui_rebuild.txt").exists():
     not_measured.append(("Window rebuild with 100 amplifiers in 18 zones (target < 100 ms)",
                          "bench/ui_rebuild_bench is not in this tree"))
