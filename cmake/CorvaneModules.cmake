@@ -39,6 +39,7 @@ function(corvane_precompile target)
 endfunction()
 
 # What every test binary shares, so that they compile fast:
+# - a unity build (below);
 # - one precompiled header with Qt and the test framework, made once by corvane_test_pch
 #   (tests/CMakeLists.txt) and reused by every binary (CMake passes -Winvalid-pch, so a
 #   header that no longer fits fails the build instead of silently parsing everything again);
@@ -49,6 +50,9 @@ function(corvane_test_code target)
     corvane_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
   else()
     target_precompile_headers(${target} REUSE_FROM corvane_test_pch)
+    # A folder's test files share most of their headers and templates (the core fixture, the
+    # test framework's matchers): compiled eight to a unit, they take a fraction of the time.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 endfunction()

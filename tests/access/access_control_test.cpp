@@ -1,23 +1,22 @@
 // Operating modes: every transition, the prompts, the change dialogs and the enabling.
 #include "access/access_control.h"
 #include "support/fake_prompts.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace corvane {
 namespace {
 
 using Mode = OperatingMode;
-constexpr int kFast = 1;
+constexpr int kFastWork = 1;
 
 struct Harness {
   explicit Harness(Mode start = Mode::None, bool protection = true)
-      : mode(start), access(mode, prompts, kFast) {
+      : mode(start), access(mode, prompts, kFastWork) {
     access.setProtection(protection);
-    access.setPassword(PasswordKind::Manager, StoredPassword::fromEntry("boss", kFast));
-    access.setPassword(PasswordKind::User, StoredPassword::fromEntry("crew", kFast));
+    access.setPassword(PasswordKind::Manager, StoredPassword::fromEntry("boss", kFastWork));
+    access.setPassword(PasswordKind::User, StoredPassword::fromEntry("crew", kFastWork));
     access.setHooks(
         {[this] { log << "refresh"; }, [this](const ControlEnabling& e) { enabling.append(e); },
          [this] { log << "release"; }, [this] { log << "close"; },
@@ -259,19 +258,19 @@ TEST(AccessControl, PromptChecks) {
   EXPECT_EQ(h.access.checkEntry("crew", false), Mode::User);
   EXPECT_EQ(h.access.checkEntry("", false), Mode::None);
   // Equal passwords: the manager comparison comes first.
-  h.access.setPassword(PasswordKind::User, StoredPassword::fromEntry("boss", kFast));
+  h.access.setPassword(PasswordKind::User, StoredPassword::fromEntry("boss", kFastWork));
   EXPECT_EQ(h.access.checkEntry("boss", false), Mode::Manager);
   // A stored password of 5 characters, with or without trailing blanks; 9 typed characters are cut.
-  h.access.setPassword(PasswordKind::Manager, StoredPassword::fromEntry("abcde", kFast));
+  h.access.setPassword(PasswordKind::Manager, StoredPassword::fromEntry("abcde", kFastWork));
   EXPECT_EQ(h.access.checkEntry("abcde   ", false), Mode::Manager);
-  h.access.setPassword(PasswordKind::Manager, StoredPassword::fromEntry("abcdefgh", kFast));
+  h.access.setPassword(PasswordKind::Manager, StoredPassword::fromEntry("abcdefgh", kFastWork));
   EXPECT_EQ(h.access.checkEntry("abcdefghi", false), Mode::Manager);
 }
 
 TEST(AccessControl, NoPasswordsStoredAcceptsAnEmptyEntry) {
   Mode mode = Mode::None;
   test::FakePrompts prompts;
-  AccessControl access(mode, prompts, kFast);
+  AccessControl access(mode, prompts, kFastWork);
   access.setProtection(true);
   prompts.passwordAnswers = {QString()};
   EXPECT_TRUE(access.startUp());
@@ -281,7 +280,7 @@ TEST(AccessControl, NoPasswordsStoredAcceptsAnEmptyEntry) {
 TEST(AccessControl, OverridePassword) {
   Harness h;
   EXPECT_FALSE(h.access.hasOverride());  // none by default
-  h.access.setOverride(StoredPassword::fromEntry("install", kFast));
+  h.access.setOverride(StoredPassword::fromEntry("install", kFastWork));
   EXPECT_EQ(h.access.checkEntry("install", true), Mode::Manager);
   EXPECT_EQ(h.access.checkEntry("install", false), Mode::None);
 

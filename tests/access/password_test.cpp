@@ -1,11 +1,10 @@
 // Stored passwords: padding, digest form, legacy values, damaged values, comparison.
 #include "access/password.h"
+#include "support/qt_printers.h"
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace corvane {
 namespace {

@@ -13,8 +13,6 @@ namespace {
 using corvane::test::hex;
 namespace frames = corvane::frames;
 
-const QString kAmp1 = QStringLiteral("10.77.1.1");
-
 class FleetFaults : public ::testing::Test {
  protected:
   FleetFaults() : fleet(fleetOf(1)) { claim(fleet, kAmp1); }

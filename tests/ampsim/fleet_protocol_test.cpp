@@ -11,7 +11,6 @@ namespace {
 using corvane::test::hex;
 namespace frames = corvane::frames;
 
-const QString kAmp1 = QStringLiteral("10.77.1.1");
 const QString kAmp2 = QStringLiteral("10.77.1.2");
 
 class FleetProtocol : public ::testing::Test {

@@ -10,6 +10,7 @@
 namespace ampsim::test {
 
 inline constexpr const char* kMaster = "10.77.0.1";
+inline const QString kAmp1 = QStringLiteral("10.77.1.1");
 
 // One steady amplifier whose telemetry can be worked out by hand.
 inline AmpConfig steadyAmp(const QString& address, int model = 1) {

@@ -10,8 +10,6 @@ namespace {
 
 namespace fr = corvane::frames;
 
-const QString kBroadcast = QString::fromLatin1(fr::kBroadcastAddress);
-
 class Assign : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -11,8 +11,6 @@ namespace {
 
 namespace fr = corvane::frames;
 
-const QString kBroadcast = QString::fromLatin1(fr::kBroadcastAddress);
-
 TEST(AmpIdentity, ModelAndSerialTextFromTheSerialField) {
   struct Case {
     QByteArray field;

@@ -16,6 +16,8 @@
 namespace corvane::config::test {
 
 using corvane::test::FakeUdpLink;
+
+inline const QString kBroadcast = QString::fromLatin1(frames::kBroadcastAddress);
 using corvane::test::SentDatagram;
 
 class ScriptedPrompts final : public ToolPrompts {

@@ -5,6 +5,7 @@
 #include "monitor/monitor.h"
 #include "support/bytes.h"
 #include "support/core_fixture.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +16,6 @@
 #include <array>
 #include <initializer_list>
 #include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-  *os << '{';
-  for (const QString& s : l) *os << "\n  \"" << s.toStdString() << '"';
-  *os << " }";
-}
 
 namespace corvane::test {
 

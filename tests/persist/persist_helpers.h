@@ -4,14 +4,13 @@
 #include "core/registry.h"
 #include "persist/file_store.h"
 #include "support/memory_file_store.h"
+#include "support/qt_printers.h"
 
 #include <QFile>
 #include <QHash>
 #include <QString>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace corvane::test {
 

@@ -1,6 +1,7 @@
 // The event report: lines byte for byte, drop rules, the day's file, options, clip tick, view.
 #include "report/event_report.h"
 #include "support/fake_prompts.h"
+#include "support/qt_printers.h"
 #include "support/virtual_clock.h"
 
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace corvane {
 namespace {

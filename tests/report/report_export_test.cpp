@@ -1,6 +1,7 @@
 // Event export: report lines to CSV rows, hostile names and broken lines, read back by
 // Python's csv module.
 #include "report/report_export.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-  *os << '{';
-  for (const QString& s : l) *os << " \"" << s.toStdString() << '"';
-  *os << " }";
-}
 
 namespace corvane {
 namespace {
