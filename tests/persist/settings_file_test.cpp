@@ -11,7 +11,8 @@
 namespace corvane {
 namespace {
 
-using namespace settingskeys;
+// Qualified: the scene keys share some of these names.
+namespace sk = settingskeys;
 using test::fileBytes;
 using test::writeBytes;
 
@@ -69,19 +70,19 @@ TEST_F(SettingsTest, FullWriteInOrderThenTheLastScene) {
 
   const QByteArray bytes = fileBytes(path());
   const ProfileDocument d = ProfileDocument::parse(bytes);
-  EXPECT_EQ(d.sectionNames(),
-            (QStringList{kManager, kUser, kProtection, kStartup, kMaximized, kWindow, kReport, kAlias}));
-  EXPECT_EQ(d.keys(kWindow), (QStringList{"Top", "Left", "Width", "Height"}));
-  EXPECT_EQ(d.keys(kAlias), (QStringList{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(d.sectionNames(), (QStringList{sk::kManager, sk::kUser, sk::kProtection, sk::kStartup,
+                                           sk::kMaximized, sk::kWindow, sk::kReport, sk::kAlias}));
+  EXPECT_EQ(d.keys(sk::kWindow), (QStringList{"Top", "Left", "Width", "Height"}));
+  EXPECT_EQ(d.keys(sk::kAlias), (QStringList{"1", "2", "3", "4", "5"}));
   EXPECT_TRUE(bytes.contains("[Ventana Aplicaci\xF3n]\r\nTop=10\r\nLeft=-4\r\nWidth=1280\r\nHeight=768\r\n"));
   EXPECT_TRUE(bytes.contains(
       "[Act]\r\nValor=1\r\n[Iniciar Aplicacion]\r\nValor=3\r\n[Maximizar Aplicacion]\r\nValor=0\r\n"));
   EXPECT_TRUE(bytes.endsWith(
       "[Report Activado]\r\nValor=1\r\n[ALIAS]\r\n1=Stage\r\n2=\r\n3=Foyer\r\n4=\r\n5=Five\r\n"));
-  const QString stored = d.readString(kManager, kValue, "");
+  const QString stored = d.readString(sk::kManager, sk::kValue, "");
   EXPECT_TRUE(StoredPassword::isDigestForm(stored));
   EXPECT_FALSE(bytes.contains("boss"));
-  EXPECT_EQ(d.readString(kUser, kValue, "-"), "");  // eight blanks, no secret
+  EXPECT_EQ(d.readString(sk::kUser, sk::kValue, "-"), "");  // eight blanks, no secret
 
   // Read back by the next run.
   mode = OperatingMode::None;
@@ -133,20 +134,20 @@ TEST_F(SettingsTest, LegacyPasswordsAreConvertedOnlyAfterAMatch) {
   file.read();
   EXPECT_EQ(fileBytes(path()), before);  // reading changes nothing
   EXPECT_EQ(file.writeAll(), "");        // nor does the write at exit
-  EXPECT_EQ(onDisk().readString(kManager, kValue, ""), manager);
-  EXPECT_EQ(onDisk().readString(kUser, kValue, ""), "ABCDE");
+  EXPECT_EQ(onDisk().readString(sk::kManager, sk::kValue, ""), manager);
+  EXPECT_EQ(onDisk().readString(sk::kUser, sk::kValue, ""), "ABCDE");
 
   // A wrong entry converts nothing.
   EXPECT_EQ(access.checkEntry("guess", true), OperatingMode::None);
-  EXPECT_EQ(onDisk().readString(kManager, kValue, ""), manager);
+  EXPECT_EQ(onDisk().readString(sk::kManager, sk::kValue, ""), manager);
 
   // The matching entry: that password, and only that one, becomes a digest on disk.
   EXPECT_EQ(access.checkEntry("Boss1234", true), OperatingMode::Manager);
-  const QString stored = onDisk().readString(kManager, kValue, "");
+  const QString stored = onDisk().readString(sk::kManager, sk::kValue, "");
   EXPECT_TRUE(StoredPassword::isDigestForm(stored)) << stored.toStdString();
   EXPECT_TRUE(StoredPassword::digestOnly(stored).matches("Boss1234"));
   EXPECT_FALSE(fileBytes(path()).contains(manager.toLatin1()));
-  EXPECT_EQ(onDisk().readString(kUser, kValue, ""), "ABCDE");
+  EXPECT_EQ(onDisk().readString(sk::kUser, sk::kValue, ""), "ABCDE");
   EXPECT_EQ(onDisk().readString("Other", "keep", ""), "this");
   EXPECT_TRUE(access.password(PasswordKind::User).matches("C A EB D"));
 }
@@ -163,7 +164,7 @@ TEST_F(SettingsTest, AByteOrderMarkIsDroppedAndTheFirstSectionRead) {
   EXPECT_TRUE(access.protection());
   EXPECT_EQ(file.writeAll(), "");
   EXPECT_FALSE(fileBytes(path()).startsWith("\xEF\xBB\xBF"));
-  EXPECT_EQ(onDisk().sectionNames().value(0), kManager);
+  EXPECT_EQ(onDisk().sectionNames().value(0), sk::kManager);
 }
 
 // "Valor= <digest>" (an editor's blank) was taken for a legacy value: the password became a
@@ -180,8 +181,8 @@ TEST_F(SettingsTest, DigestsAreKnownByTheirFormAndUnreadableValuesAreNeverRewrit
   EXPECT_FALSE(access.password(PasswordKind::Manager).isLegacy());
   EXPECT_FALSE(access.password(PasswordKind::User).usable());
   EXPECT_EQ(file.writeAll(), "");
-  EXPECT_EQ(onDisk().readString(kManager, kValue, ""), digest);
-  EXPECT_EQ(onDisk().readString(kUser, kValue, ""), damaged);
+  EXPECT_EQ(onDisk().readString(sk::kManager, sk::kValue, ""), digest);
+  EXPECT_EQ(onDisk().readString(sk::kUser, sk::kValue, ""), damaged);
 
   ASSERT_TRUE(writeBytes(path(), "[Usuario3]\r\nValor=" + tooLong.toLatin1() + "\r\n"));
   SettingsFile second{store, access, settings, aliases};
@@ -189,7 +190,7 @@ TEST_F(SettingsTest, DigestsAreKnownByTheirFormAndUnreadableValuesAreNeverRewrit
   second.read();
   EXPECT_FALSE(access.password(PasswordKind::User).matches(legacyUnscramble(tooLong)));
   EXPECT_EQ(second.writeAll(), "");
-  EXPECT_EQ(onDisk().readString(kUser, kValue, ""), tooLong);
+  EXPECT_EQ(onDisk().readString(sk::kUser, sk::kValue, ""), tooLong);
 }
 
 TEST_F(SettingsTest, APasswordChangeWritesOnlyItsKey) {
@@ -200,9 +201,9 @@ TEST_F(SettingsTest, APasswordChangeWritesOnlyItsKey) {
   access.setPassword(PasswordKind::User, StoredPassword::fromEntry("crew", 1));
   EXPECT_EQ(file.writePassword(PasswordKind::User), "");
   const ProfileDocument d = onDisk();
-  EXPECT_EQ(d.sectionNames(), (QStringList{kProtection, kUser}));
-  EXPECT_EQ(d.readString(kProtection, kValue, ""), "0");
-  EXPECT_TRUE(StoredPassword::digestOnly(d.readString(kUser, kValue, "")).matches("crew"));
+  EXPECT_EQ(d.sectionNames(), (QStringList{sk::kProtection, sk::kUser}));
+  EXPECT_EQ(d.readString(sk::kProtection, sk::kValue, ""), "0");
+  EXPECT_TRUE(StoredPassword::digestOnly(d.readString(sk::kUser, sk::kValue, "")).matches("crew"));
 }
 
 TEST_F(SettingsTest, OverridePasswordOnlyAsADigest) {
@@ -216,7 +217,7 @@ TEST_F(SettingsTest, OverridePasswordOnlyAsADigest) {
   EXPECT_EQ(mode, OperatingMode::Manager);
   // The full write leaves the installation's key as it was.
   EXPECT_EQ(file.writeAll(), "");
-  EXPECT_EQ(onDisk().readString(kInstallation, kOverride, ""), digest);
+  EXPECT_EQ(onDisk().readString(sk::kInstallation, sk::kOverride, ""), digest);
 
   for (const char* value : {"install", "pbkdf2-sha256$1$AAAA$AAAA"}) {
     mode = OperatingMode::None;
