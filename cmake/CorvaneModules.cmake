@@ -52,7 +52,7 @@ function(corvane_test_code target)
     target_precompile_headers(${target} REUSE_FROM corvane_test_pch)
     # A folder's test files share most of their headers and templates (the core fixture, the
     # test framework's matchers): compiled eight to a unit, they take a fraction of the time.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${CORVANE_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   endif()
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 endfunction()
