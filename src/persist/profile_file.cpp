@@ -85,7 +85,9 @@ ProfileDocument ProfileDocument::parse(QByteArrayView bytes, const ProfileLimits
       doc.truncated_ = true;
       continue;
     }
-    const QString line = decodeWindows1252(raw);
+    // A carriage return left inside a line reads as the blank the writer would write for it,
+    // so a value means the same before and after a save (a damaged password stays damaged).
+    const QString line = oneLine(decodeWindows1252(raw));
     const QString lead = line.trimmed();
 
     if (lead.startsWith(QLatin1Char('['))) {

@@ -77,6 +77,18 @@ TEST(ProfileFile, LineBreaksInValuesStayOnOneLine) {
   EXPECT_EQ(back.readString("S", "k", ""), "a  b=c [X]");
 }
 
+// A carriage return left inside a line (a file converted twice) reads as the blank a save
+// writes for it: a damaged password value ("CFAHEBGD\r", too long for the legacy form) must
+// not turn into a usable one after a save.
+TEST(ProfileFile, AStrayCarriageReturnReadsAsTheSavedBlank) {
+  const ProfileDocument first = ProfileDocument::parse("[S]\r\nk=CFAHEBGD\r\r\nj=a\rb\r\n");
+  EXPECT_EQ(first.readString("S", "k", ""), "CFAHEBGD ");
+  EXPECT_EQ(first.readString("S", "j", ""), "a b");
+  const ProfileDocument saved = ProfileDocument::parse(first.serialise());
+  EXPECT_EQ(saved.readString("S", "k", ""), first.readString("S", "k", ""));
+  EXPECT_EQ(saved.readString("S", "j", ""), first.readString("S", "j", ""));
+}
+
 TEST(ProfileFile, BoundsAgainstHostileInput) {
   ProfileLimits limits;
   limits.maxLineBytes = 100;
