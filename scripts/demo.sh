@@ -5,7 +5,10 @@
 # Ctrl-C ends the demo.
 # Without a display, the window runs under Xvfb instead: it scans the fleet, configures it in two
 # zones and saves screenshots of the configuration dialog and the three views into
-# build/demo/shots (CORVANE_SHOTS to choose), while the fleet keeps running.
+# build/demo/shots (CORVANE_SHOTS to choose), while the fleet keeps running. Before the
+# pictures it switches zone 1 on and holds a clip and a temperature alarm on two amplifiers, so
+# they show live meters and lit alarms. A window that does not build stops the demo with the
+# compiler's message.
 #
 #   bash scripts/demo.sh                 Corvane with the fleet
 #   bash scripts/demo.sh --config-tool   Corvane_Config instead, with two more amplifiers
@@ -24,28 +27,27 @@ esac
 bash scripts/setup.sh
 build=${CORVANE_DEMO_BUILD:-build/demo}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ampsim
-# The window joins the demo once it builds; the fleet runs either way.
-cmake --build "$build" -j "$(nproc)" --target "$program" >/dev/null 2>&1 || true
+cmake --build "$build" -j "$(nproc)" --target ampsim "$program"
 ampsim=$(realpath "$build/tools/ampsim/ampsim")
-corvane=$(realpath -q "$build/src/$program" || true)
+corvane=$(realpath "$build/src/$program")
 shots_tool=""
 shots=$(realpath -m "${CORVANE_SHOTS:-$build/shots}")
-if [[ $program == Corvane && -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] &&
-  cmake --build "$build" -j "$(nproc)" --target window_shots >/dev/null 2>&1; then
+control=$(mktemp -u /tmp/corvane-demo-fleet.XXXXXX)
+if [[ $program == Corvane && -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  cmake --build "$build" -j "$(nproc)" --target window_shots
   shots_tool=$(realpath "$build/tools/window_shots/window_shots")
   echo "No display: Corvane runs under Xvfb and saves its screenshots into $shots (log: $shots.log)"
 fi
 
 exec scripts/isolated-net.sh -- bash -c '
-  ampsim=$1 corvane=$2 shots_tool=$3 shots=$4
-  shift 4
+  ampsim=$1 corvane=$2 shots_tool=$3 shots=$4 control=$5
+  shift 5
   if [[ -x "$corvane" && -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
     "$corvane" >/dev/null 2>&1 &
   elif [[ -n "$shots_tool" ]]; then
     # Scans once the fleet below listens; the pictures are ready within half a minute.
-    (sleep 2; xvfb-run -a -s "-screen 0 1280x1024x24" "$shots_tool" "$shots" 8 >"$shots.log" 2>&1) &
+    (sleep 2; xvfb-run -a -s "-screen 0 1280x1024x24" "$shots_tool" "$shots" 8 "$control" >"$shots.log" 2>&1) &
   fi
   exec nsenter -t "$CORVANE_FLEET_PID" -n -- "$ampsim" --count 16 --zones 2 --models 1,4,7 \
-    --netdev "$CORVANE_FLEET_DEV" --table "$@"
-' demo "$ampsim" "$corvane" "$shots_tool" "$shots" "${fleet_extra[@]}"
+    --netdev "$CORVANE_FLEET_DEV" --control "$control" --table "$@"
+' demo "$ampsim" "$corvane" "$shots_tool" "$shots" "$control" "${fleet_extra[@]}"

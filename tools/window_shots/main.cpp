@@ -1,11 +1,14 @@
 // Corvane as its main runs it, driven like an operator would drive it on a fleet that answers:
-// "Scan Amps", "Config Amps" with the zones given, "OK", then a picture of the dialog and of the
-// complete, reduced and report views. For the demo without a display and for the screenshots
-// of the README and the manual.
+// "Scan Amps", "Config Amps" with the zones given, "OK", zone 1 switched on, then a picture of the
+// dialog and of the complete, reduced and report views. With the simulator's control socket it
+// also holds a clip and a temperature alarm on the first two amplifiers, so the first picture a
+// newcomer sees has live meters and lit alarms. For the demo without a display and for the
+// screenshots of the README and the manual.
 //
-//   window_shots <folder> [amplifiers per zone, default 4]
+//   window_shots <folder> [amplifiers per zone, default 4] [simulator control socket]
 #include "app/app_core.h"
 #include "ui/corvane_app.h"
+#include "ui/widgets/panel_button.h"
 #include "ui/window/main_window.h"
 
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -31,7 +35,8 @@ QTextStream& out() {
 
 class Driver {
  public:
-  Driver(QString folder, int perZone) : folder_(std::move(folder)), perZone_(perZone) {
+  Driver(QString folder, int perZone, QString fleetControl)
+      : folder_(std::move(folder)), perZone_(perZone), fleetControl_(std::move(fleetControl)) {
     QObject::connect(&tick_, &QTimer::timeout, [this] { step(); });
   }
   void start(AppCore& core) {
@@ -53,6 +58,21 @@ class Driver {
     out() << (saved ? "wrote " : "FAILED ") << path << "\n";
     out().flush();
     if (!saved) ++faults;
+  }
+  // One line to the simulator's control socket; the answer is read and dropped.
+  void tellFleet(const QString& line) {
+    if (fleetControl_.isEmpty()) return;
+    QLocalSocket s;
+    s.connectToServer(fleetControl_);
+    if (!s.waitForConnected(2000)) {
+      out() << "no simulator at " << fleetControl_ << "\n";
+      return;
+    }
+    s.write(line.toUtf8() + '\n');
+    s.flush();
+    s.waitForReadyRead(2000);
+    out() << "fleet: " << line << " -> " << QString::fromUtf8(s.readAll()).trimmed() << "\n";
+    out().flush();
   }
   void later(int ms, std::function<void()> f) {
     tick_.stop();
@@ -100,9 +120,13 @@ class Driver {
       }
       case 2:
         if (!core_->looks().anyAmpShown()) return;
-        // Telemetry fills the meters and readouts for a few seconds first.
+        // Zone 1 on, as the operator switches it: one amplifier a second. Then alarms on two
+        // amplifiers, and telemetry fills the meters and readouts for a few seconds.
+        if (auto* on = w->findChild<ui::PanelButton*>(QStringLiteral("On_Grupo_1"))) emit on->clicked();
+        tellFleet(QStringLiteral("force 1 a clip on"));
+        tellFleet(QStringLiteral("force 2 b temp on"));
         stage_ = 3;
-        later(6000, [this, w] {
+        later(1000 * perZone_ + 4000, [this, w] {
           save(w, QStringLiteral("complete-view"));
           w->run(CommandId::ReducedView);
           later(3000, [this, w] {
@@ -124,6 +148,7 @@ class Driver {
 
   QString folder_;
   int perZone_;
+  QString fleetControl_;
   AppCore* core_ = nullptr;
   QTimer tick_;
   int stage_ = 0;
@@ -134,7 +159,7 @@ class Driver {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: window_shots <folder> [amplifiers per zone]\n");
+    std::fprintf(stderr, "usage: window_shots <folder> [amplifiers per zone] [simulator control socket]\n");
     return 2;
   }
   const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -142,7 +167,7 @@ int main(int argc, char** argv) {
   const int perZone = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
   // A program folder of its own: no settings, no password, nothing of an installation touched.
   QTemporaryDir programFolder;
-  Driver driver(folder, perZone);
+  Driver driver(folder, perZone, argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
   ProgramStart start;
   start.executablePath = programFolder.path() + QStringLiteral("/Corvane");
   start.terminate = [] { QCoreApplication::exit(0); };
