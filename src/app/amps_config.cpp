@@ -86,6 +86,8 @@ void AmpsConfig::show(bool fromMenu) {
   opened_ = look_.rows;
   look_.visible = true;
   changed();
+  // The meter mode is applied again three seconds on (the blocks' meters take its ranges).
+  core_.timers().restart(TimerId::Timer_Vumetros);
   if (hooks_.show) hooks_.show();
 }
 
@@ -319,12 +321,18 @@ void AmpsConfig::onCancelTimer() { finishAfterWait(TimerId::TimerCancelConfig); 
 void AmpsConfig::finishAfterWait(int timer) {
   core_.timers().stop(timer);
   applyConfig();
+  // Counted from the apply step, so that the rebuilt blocks' meters get the mode's ranges and
+  // labels: a block is built with neither.
+  core_.timers().restart(TimerId::Timer_Vumetros);
   closeDialog();
   // Nothing re-enabled the menus the scan switched off: the window stayed without them.
   core_.scan().enableCommands();
   SceneHost& host = core_.persistence().sceneHost();
   host.showUpdating(false);
-  host.enableAfterLoad(core_.registry().ampCount > 0);
+  // The controls for the mode and, with amplifiers, the commands of the show step; the scan's
+  // menus and tool buttons came back above, and only those.
+  applyEnablingToLooks(core_.looks(), enablingForMode(core_.mode));
+  if (core_.registry().ampCount > 0) rules_.enableAfterUpdate();
 }
 
 }  // namespace corvane

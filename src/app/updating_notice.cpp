@@ -30,6 +30,12 @@ void UpdatingNotice::hide() {
   core_.looks().updateUpdating([](UpdatingLook& l) { l = UpdatingLook{}; });
   core_.timers().start(TimerId::Timer2);
   applyEnablingToLooks(core_.looks(), enablingForMode(core_.mode));
+  // The menus of the mode come back as well, also those a scan that found nothing left off;
+  // the mode itself decides which of them may be used.
+  core_.looks().updateCommands([](CommandsLook& c) {
+    c.disabledMenus.remove(
+        {MenuId::View, MenuId::Passwords, MenuId::Report, MenuId::Presets, MenuId::Config});
+  });
 }
 
 void UpdatingNotice::restartCheck() { core_.timers().restart(TimerId::UpdatingCheck); }

@@ -33,6 +33,12 @@ CommandId presetId(int n) { return CommandId(int(CommandId::LoadPreset1) + n - 1
 const CommandSet kTakenAtShowStep = {CommandId::CompleteView, CommandId::ReducedView, CommandId::ReportView,
                                      CommandId::ControlLock,  CommandId::SavePreset,  CommandId::Save};
 
+// What the end of a load's restore gives back besides "Scan Amps" and the saving commands.
+const MenuSet kBackAfterLoadMenus = {MenuId::File, MenuId::Presets, MenuId::Passwords};
+const CommandSet kBackAfterLoadTools = {CommandId::Load,        CommandId::LoadPreset1,
+                                        CommandId::LoadPreset2, CommandId::LoadPreset3,
+                                        CommandId::LoadPreset4, CommandId::LoadPreset5};
+
 enum class Needs { Nothing, Operate, Adjust, ViewButtons, LockButton };
 
 // What each command needs of the operating mode.
@@ -78,7 +84,7 @@ bool modeAllows(const ControlEnabling& e, Needs n) {
     case Needs::Adjust:
       return e.adjust;
     case Needs::ViewButtons:
-      return e.operate && e.viewToolButtons;
+      return e.viewToolButtons;
     case Needs::LockButton:
       return e.lockToolButton;
     case Needs::Nothing:
@@ -115,12 +121,25 @@ class WindowRules::SceneSteps final : public SceneHost {
     r_.placeBlocks();
     r_.port_->layOutBlocks();
   }
+  // The tree click on the selected node: after a rebuild the first zone's, so that a zone is
+  // current, its panel selected and its amplifiers asked for their full telemetry.
   void applyTreeSelection() override {
     r_.updating_.close();
-    r_.port_->showCurrentPage();
+    if (r_.treeZone_ >= 1 && r_.treeZone_ <= kMaxZones) {
+      r_.treeClicked(r_.treeZone_, r_.treePosition_);
+    } else {
+      r_.port_->showCurrentPage();
+    }
   }
   void attachHandlers() override { r_.detached_.fill(false); }
   void enableAfterLoad(bool haveAmps) override {
+    // The load took "Scan Amps" away; the restore's end gives it back with the file, preset
+    // and password commands, and the saving ones when there is something to save.
+    r_.setScanAmpsEnabled(true);
+    r_.core_.looks().updateCommands([](CommandsLook& c) {
+      c.disabledMenus.remove(kBackAfterLoadMenus);
+      c.disabledTools.remove(kBackAfterLoadTools);
+    });
     if (haveAmps) r_.enableAfterUpdate();
   }
 
@@ -136,11 +155,16 @@ WindowRules::WindowRules(AppCore& core)
   scan.selectAmplifier = [this](int p) { select(p); };
   ControlHooks& control = core_.control().hooks();
   control.bringZoneToFront = [this](int z) { showZone(z); };
+  control.zoneSelected = [this](int z) { zoneSelected(z); };
   control.restartUpdatingHoldOff = [this] { updating_.restartCheck(); };
   control.closeUpdatingNotice = [this] { updating_.close(); };
   MonitorHooks& monitor = core_.monitor().hooks;
   monitor.restartUpdatingHoldOff = [this] { updating_.restartCheck(); };
-  monitor.closeUpdatingNotice = [this] { updating_.close(); };
+  // The meter mode applied again closes the notice of a load or a configuration; in the middle
+  // of a scan, with no notice shown, it gives back nothing the scan took away.
+  monitor.closeUpdatingNotice = [this] {
+    if (core_.looks().updating().visible) updating_.close();
+  };
 }
 
 WindowRules::~WindowRules() {
@@ -150,6 +174,7 @@ WindowRules::~WindowRules() {
   scan.selectAmplifier = nullptr;
   ControlHooks& control = core_.control().hooks();
   control.bringZoneToFront = nullptr;
+  control.zoneSelected = nullptr;
   control.restartUpdatingHoldOff = nullptr;
   control.closeUpdatingNotice = nullptr;
   core_.monitor().hooks = {};
@@ -341,6 +366,11 @@ void WindowRules::placeBlocks() {
     places_.at(std::size_t(p)) = {z, ++placedCount_.at(std::size_t(z))};
     if (firstPlacedZone_ == 0) firstPlacedZone_ = z;
   }
+  // The rebuilt tree has its first node selected: the lowest zone with blocks.
+  treeZone_ = 0;
+  treePosition_ = 0;
+  for (int z = 1; z <= kMaxZones && treeZone_ == 0; ++z)
+    if (placedCount_.at(std::size_t(z)) > 0) treeZone_ = z;
   if (firstPlacedZone_ != 0) core_.persistence().scenes().setBlocksDrawn();
 }
 
@@ -370,6 +400,8 @@ void WindowRules::selectView(View v) {
 
 void WindowRules::treeClicked(int zone, int position) {
   if (!AmpRegistry::validZone(zone)) return;
+  treeZone_ = zone;
+  treePosition_ = AmpRegistry::validPosition(position) ? position : 0;
   currentZone = zone;
   if (AmpRegistry::validPosition(position) && position != selected()) {
     core_.registry().selectedAmp = position;
@@ -382,14 +414,43 @@ void WindowRules::treeClicked(int zone, int position) {
 
 void WindowRules::showZone(int zone) {
   if (view == View::Report || zone < 1 || zone > kMaxZones) return;
+  // A sequence switches on one member after another: a page already in front is asked
+  // nothing again ("Mains" would hold the window for each).
+  const bool changed = zone != currentZone;
   currentZone = zone;
+  if (changed) {
+    core_.control().zones().selectZonePanel(zone);
+    moveTreeTo(zone);
+    requestForShownPage();
+  }
   pagesChanged();
+}
+
+void WindowRules::zoneSelected(int zone) {
+  if (zone < 1 || zone > kMaxZones) return;
+  currentZone = zone;
+  moveTreeTo(zone);
+  requestForShownPage();
+  pagesChanged();
+}
+
+void WindowRules::moveTreeTo(int zone) {
+  if (treeZone_ == zone) return;
+  treeZone_ = zone;
+  treePosition_ = 0;
+}
+
+void WindowRules::scanAmps() {
+  if (!mayAdjust(core_.mode)) return;
+  if (core_.scan().startScan()) core_.timers().restart(TimerId::Timer_Vumetros);
 }
 
 void WindowRules::resetView() {
   view = View::Complete;
   core_.registry().viewSelector = 0;
   currentZone = 0;
+  treeZone_ = 0;
+  treePosition_ = 0;
   pagesChanged();
 }
 

@@ -108,8 +108,20 @@ class WindowRules {
   void selectView(View v);
   // A tree node: its zone and, for a member node, its amplifier (0 for a zone node).
   void treeClicked(int zone, int position);
-  // A zone strip's name clicked: unless the report is shown, that zone's page comes to front.
+  // The tree's selected node, which the window draws selected: the first zone node after a
+  // rebuild, then the last node clicked or moved to. Zone 0: none.
+  [[nodiscard]] int treeZone() const { return treeZone_; }
+  [[nodiscard]] int treePosition() const { return treePosition_; }
+  // A page brought to the front (power switching, a zone mute or solo): unless the report is
+  // shown, the zone becomes current everywhere (page, zone panel, tree) and its amplifiers get
+  // the full telemetry.
   void showZone(int zone);
+  // A zone strip's name clicked: the zone becomes current, its page comes to the front and the
+  // tree follows; the shown page's amplifiers get the full telemetry.
+  void zoneSelected(int zone);
+  // "Scan Amps" from the tool bar or the menu: the scan, and the meter mode applied again three
+  // seconds later.
+  void scanAmps();
   // A registry reset: back to the complete view, buttons and check marks with it, no zone.
   void resetView();
   // The "Updating" notice of a load or a configuration.
@@ -129,6 +141,8 @@ class WindowRules {
 
  private:
   void colourModelPanels();
+  // The tree's selection moves to the zone's node unless it is on that zone already.
+  void moveTreeTo(int zone);
   // Full telemetry for the amplifiers of the shown page, status requests for the others.
   void requestForShownPage();
   void pagesChanged() const { port_->showCurrentPage(); }
@@ -145,6 +159,8 @@ class WindowRules {
   std::array<BlockPlace, 101> places_{};
   std::array<int, 19> placedCount_{};
   int firstPlacedZone_ = 0;
+  int treeZone_ = 0;
+  int treePosition_ = 0;
 };
 
 }  // namespace corvane

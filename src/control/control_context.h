@@ -28,8 +28,11 @@ struct ControlHooks {
   std::function<void(int position)> sendTelemetryRequest;  // the request of its mode, five times
   std::function<void(int position)> restartGainEstimate;   // after every SetAttenuation
   std::function<void(int zone)> bringZoneToFront;          // show the zone's page
-  std::function<void(int position)> selectAmplifier;       // highlight its model panel
-  std::function<void()> restartUpdatingHoldOff;            // the "Updating" notice's timer
+  // A zone strip's name chosen: the window shows the zone's page, moves its tree there and asks
+  // the telemetry of the page shown. Unset: the telemetry is asked by the zone control.
+  std::function<void(int zone)> zoneSelected;
+  std::function<void(int position)> selectAmplifier;  // highlight its model panel
+  std::function<void()> restartUpdatingHoldOff;       // the "Updating" notice's timer
   std::function<void()> closeUpdatingNotice;
   std::function<bool()> sceneLoading;      // default false
   std::function<bool()> meterModeIsMains;  // default false

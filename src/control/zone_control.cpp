@@ -58,6 +58,10 @@ void ZoneControl::selectZone(int zone) {
   currentZone_ = zone;
   if (AmpRegistry::validZone(previous)) showZoneName(previous);
   showZoneName(zone);
+  if (ctx_.hooks.zoneSelected) {
+    ctx_.hooks.zoneSelected(zone);
+    return;
+  }
   if (ctx_.hooks.bringZoneToFront) ctx_.hooks.bringZoneToFront(zone);
   const bool mains = ctx_.hooks.meterModeIsMains && ctx_.hooks.meterModeIsMains();
   for (int p = 1; p <= ctx_.ampCount(); ++p) {

@@ -62,6 +62,8 @@ QString SceneManager::writeScene(const QString& path, bool full, const SceneExtr
 }
 
 void SceneManager::saveThroughDialog() {
+  // The dialogs start in "Scenes", which a fresh installation does not have yet.
+  store_.makeFolder(scenesFolder());
   FileDialogRequest dialog{
       QStringLiteral("Save to File"), kFilter, kExtension, scenesFolder(), lastSavePath_, true};
   const std::optional<QString> path = prompts_.askFileName(dialog);
@@ -131,6 +133,7 @@ void SceneManager::loadAction(Source source, int slot) {
   if (source == Source::Slot) {
     path = slotPath(slot);
   } else {
+    store_.makeFolder(scenesFolder());
     FileDialogRequest dialog{
         QStringLiteral("Load From File"), kFilter, kExtension, scenesFolder(), loadDialogFile_, false};
     const std::optional<QString> chosen = prompts_.askFileName(dialog);
@@ -232,6 +235,9 @@ void SceneManager::loadAction(Source source, int slot) {
   timers_.start(TimerId::Delay2);
   timers_.start(TimerId::Timer_Eventos);
   timers_.start(TimerId::Timer_Umbrales_Z);
+  // The rebuilt blocks' meters get the meter mode's ranges and labels three seconds on, also
+  // when no amplifier answers and the restore never reaches the scene's meter settings.
+  timers_.restart(TimerId::Timer_Vumetros);
   host_->applyTreeSelection();
   scenePresent_ = true;
 

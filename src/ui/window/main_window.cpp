@@ -11,6 +11,7 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/history/history_window.h"
 #include "ui/history/report_export_dialog.h"
+#include "ui/widgets/panel_button.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -126,6 +127,12 @@ void MainWindow::buildMenus() {
   for (const MenuLayout& m : rules_.menus()) {
     QMenu* menu = menuBar()->addMenu(m.caption);
     menus_[m.id] = menu;
+    // The report may have been switched from its options dialog: the check mark follows it.
+    if (m.id == MenuId::Report)
+      connect(menu, &QMenu::aboutToShow, this, [this] {
+        if (QAction* a = menuAction(CommandId::ReportEnabled))
+          a->setChecked(rules_.entryChecked(CommandId::ReportEnabled));
+      });
     for (const CommandEntry& e : m.entries) {
       if (e.separator()) {
         menu->addSeparator();
@@ -270,6 +277,9 @@ void MainWindow::buildBlocks(const std::function<void(int)>& progress) {
     reduced_.at(std::size_t(p)) = r;
     binder_->add(c);
     binder_->add(r);
+    // The lock answers double-clicks as well: in User Mode they are what toggles it.
+    if (auto* lock = c->findChild<PanelButton*>(controlName(prefix::Lock, p)))
+      connect(lock, &PanelButton::doubleClicked, this, [this, p] { doubleClicked(p, Control::Lock); });
     for (QWidget* block : {static_cast<QWidget*>(c), static_cast<QWidget*>(r)}) {
       block->setContextMenuPolicy(Qt::CustomContextMenu);
       connect(block, &QWidget::customContextMenuRequested, this,
@@ -324,6 +334,26 @@ void MainWindow::showCover() {
   }
 }
 
+void MainWindow::showTreeSelection() {
+  const int zone = rules_.treeZone();
+  QTreeWidgetItem* node = nullptr;
+  for (int i = 0; i < tree_->topLevelItemCount() && node == nullptr; ++i) {
+    QTreeWidgetItem* top = tree_->topLevelItem(i);
+    if (top->data(0, Qt::UserRole).toInt() != 1000 + zone) continue;
+    node = top;
+    for (int k = 0; k < top->childCount(); ++k)
+      if (rules_.treePosition() != 0 && top->child(k)->data(0, Qt::UserRole).toInt() == rules_.treePosition())
+        node = top->child(k);
+  }
+  if (node == nullptr) {
+    tree_->clearSelection();
+    return;
+  }
+  if (tree_->currentItem() != node) tree_->setCurrentItem(node);
+  node->setSelected(true);
+  if (node->parent() == nullptr) node->setExpanded(true);
+}
+
 void MainWindow::buildTree() {
   tree_ = new QTreeWidget;
   tree_->setObjectName(QStringLiteral("Arbol_Zonas"));
@@ -340,6 +370,7 @@ void MainWindow::paintPending() {
 void MainWindow::finishShowStep() {
   rules_.disableAtShowStep();
   refreshCommands();
+  ready_ = true;
 }
 
 void MainWindow::refreshCommands() {
@@ -474,6 +505,7 @@ void MainWindow::showCurrentPage() {
       pages_[std::size_t(v)][std::size_t(z)]->setVisible(shown != 0 && v == int(rules_.view) && z == shown);
   }
   if (rules_.view == View::Report && shown != 0) showReportPage(pages_[2][std::size_t(shown)]);
+  showTreeSelection();
   showCover();
   refreshCommands();
 }
@@ -535,6 +567,8 @@ void MainWindow::onTreeClicked(QTreeWidgetItem* item) {
 }
 
 void MainWindow::run(CommandId id) {
+  // Before the show step has ended, the dialogs and the configuration may not exist yet.
+  if (!ready_) return;
   SceneManager& scenes = core_.persistence().scenes();
   AccessControl& access = core_.persistence().access();
   switch (id) {
@@ -548,7 +582,7 @@ void MainWindow::run(CommandId id) {
       scenes.saveThroughDialog();
       break;
     case CommandId::ScanAmps:
-      if (mayAdjust(core_.mode)) core_.scan().startScan();
+      rules_.scanAmps();
       break;
     case CommandId::Exit:
       close();
@@ -758,6 +792,9 @@ void MainWindow::doubleClicked(int n, Control c) {
       break;
     case Control::OnLine:
       core_.control().power().toggleOnLine(n);
+      break;
+    case Control::Lock:
+      core_.control().mutes().toggleLock(n, corvane::Press::DoubleClick);
       break;
     default:
       break;

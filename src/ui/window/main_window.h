@@ -89,6 +89,8 @@ class MainWindow : public QMainWindow, public WindowPort {
   void buildBlocks(const std::function<void(int)>& progress);
   void buildGroupBar(QWidget* area);
   void buildTree();
+  // The tree's node that the rules hold selected, drawn selected.
+  void showTreeSelection();
   void layOutStrips();
   void refreshStatus();
   void onLookChanged(LookBoard::Kind kind, int index);
@@ -135,6 +137,7 @@ class MainWindow : public QMainWindow, public WindowPort {
   QTreeWidget* tree_ = nullptr;
   QWidget* holder_ = nullptr;  // parent of blocks not placed
   bool refreshQueued_ = false;
+  bool ready_ = false;  // the show step has ended: commands act from here on
 };
 
 }  // namespace corvane::ui
