@@ -130,6 +130,28 @@ TEST_F(SceneDialogs, SaveToFileOffersTheScenesFolderAndThePresetFilter) {
   EXPECT_EQ(QFileInfo(core->persistence().scenes().lastSavePath()).fileName(), QStringLiteral("show1.SCN"));
 }
 
+// A fresh installation has no "Scenes" folder: both file dialogs still open in it.
+TEST_F(SceneDialogs, BothFileDialogsStartInTheScenesFolderOfAFreshInstallation) {
+  const QString scenes = programFolder() + QStringLiteral("Scenes");
+  ASSERT_FALSE(QFileInfo::exists(scenes));
+  for (const bool save : {true, false}) {
+    QString shown;
+    onNextModal([&shown](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      shown = QDir(d->directory()).canonicalPath();
+      d->reject();
+    });
+    if (save) {
+      dialogs->openSaveToFile();
+    } else {
+      dialogs->openLoadFromFile();
+    }
+    EXPECT_TRUE(QFileInfo(scenes).isDir()) << save;
+    EXPECT_EQ(shown, QDir(scenes).canonicalPath()) << save;
+  }
+}
+
 TEST_F(SceneDialogs, SaveToFileAsksBeforeReplacingAFile) {
   const QString scenes = programFolder() + QStringLiteral("Scenes");
   ASSERT_TRUE(QDir().mkpath(scenes));
