@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -549,6 +550,109 @@ TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
     EXPECT_EQ(id.size() >= 9 && id.at(8) == QLatin1Char('1'), n == 8) << id.toStdString();
   }
   EXPECT_NE(sentCode & 0x7F, 0);
+}
+
+// Rows of a grabbed level bar whose middle pixel is a lit segment: bright green or bright red.
+int litRows(QWidget* bar) {
+  const QImage image = bar->grab().toImage();
+  int lit = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const QColor c = image.pixelColor(image.width() / 2, y);
+    if ((c.green() > 150 && c.red() < 100) || (c.red() > 200 && c.green() < 80)) ++lit;
+  }
+  return lit;
+}
+
+// A fleet switched on and playing: after "Scan Amps" and "Config Amps" the meters of the shown
+// zone light with the output; after "Load Preset S1" they follow the output again (silenced at
+// the fleet, dark within 2 s), and "Scan Amps" can be used once the load's restore has ended.
+TEST_F(ProgramE2e, TheMetersFollowTheOutputAfterAScanAndAfterAQuickPresetLoad) {
+  SimFleet fleet({"--count", "2", "--power", "on", "--level", "10", "--variation", "0"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  Operator op(QString{});
+  enum class Step { Scan, Configure, Meters, Loading, Silenced, Over } step = Step::Scan;
+  int litAfterScan = 0;
+  int litAfterLoad = 0;
+  int litSilenced = -1;
+  bool scanAfterLoad = false;
+  QElapsedTimer since;
+  QTimer drive;
+  ProgramStart start;
+  start.executablePath = program();
+  start.terminate = [] { QCoreApplication::exit(0); };
+  start.started = [&](AppCore& core) {
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+      ui::MainWindow* window = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
+      if (window == nullptr) return;
+      QWidget* meter = window->findChild<QWidget*>(QStringLiteral("VumA_1"));
+      const int lit = meter != nullptr && meter->isVisible() ? litRows(meter) : 0;
+      const auto over = [&] {
+        step = Step::Over;
+        window->close();
+      };
+      switch (step) {
+        case Step::Scan:
+          if (!window->toolAction(CommandId::ScanAmps)->isEnabled()) return;
+          window->toolAction(CommandId::ScanAmps)->trigger();
+          step = Step::Configure;
+          return;
+        case Step::Configure:
+          for (auto* d : window->findChildren<QDialog*>(QStringLiteral("Form_Config"))) {
+            if (!d->isVisible() || d->findChild<QLineEdit*>(QStringLiteral("Edit_ID_2")) == nullptr) continue;
+            d->findChild<QPushButton*>(QStringLiteral("Button_OK"))->click();
+            step = Step::Meters;
+            since.start();
+          }
+          return;
+        case Step::Meters:
+          // The apply step comes 3 s after "OK", the meter mode 3 s after the apply.
+          litAfterScan = lit;
+          if (lit == 0) {
+            if (since.elapsed() > 15000) over();
+            return;
+          }
+          QTimer::singleShot(200, [] {
+            auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (form == nullptr || form->objectName() != QLatin1String("U_Salvar_Presets")) return;
+            form->findChild<QAbstractButton*>(QStringLiteral("Radio_S1"))->click();
+            form->accept();
+          });
+          window->menuAction(CommandId::SavePreset)->trigger();
+          window->menuAction(CommandId::LoadPreset1)->trigger();
+          step = Step::Loading;
+          since.start();
+          return;
+        case Step::Loading:
+          litAfterLoad = lit;
+          if (core.persistence().scenes().sceneLoading() || lit == 0) {
+            if (since.elapsed() > 20000) over();
+            return;
+          }
+          fleet.command(QStringLiteral("level all ab off"));
+          step = Step::Silenced;
+          since.start();
+          return;
+        case Step::Silenced:
+          scanAfterLoad = window->toolAction(CommandId::ScanAmps)->isEnabled();
+          litSilenced = lit;
+          if (lit != 0 && since.elapsed() < 2000) return;
+          over();
+          return;
+        case Step::Over:
+          return;
+      }
+    });
+    drive.start(100);
+  };
+  QTimer::singleShot(90000, [] { QCoreApplication::exit(2); });
+  runCorvane(start);
+  EXPECT_EQ(step, Step::Over) << "seen: " << op.seen.join(" | ").toStdString();
+  EXPECT_GT(litAfterScan, 0) << "dark after the configuration";
+  EXPECT_GT(litAfterLoad, 0) << "dark after the load";
+  EXPECT_EQ(litSilenced, 0) << "the meter did not follow the silenced output within 2 s";
+  EXPECT_TRUE(scanAfterLoad);
 }
 
 }  // namespace
