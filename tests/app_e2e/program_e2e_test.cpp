@@ -563,6 +563,12 @@ int litRows(QWidget* bar) {
   return lit;
 }
 
+// With CORVANE_E2E_SHOTS naming a folder, the window as the test saw it, for a look at it.
+void shoot(QWidget* window, const QString& name) {
+  const QString folder = qEnvironmentVariable("CORVANE_E2E_SHOTS");
+  if (!folder.isEmpty()) window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // A fleet switched on and playing: after "Scan Amps" and "Config Amps" the meters of the shown
 // zone light with the output; after "Load Preset S1" they follow the output again (silenced at
 // the fleet, dark within 2 s), and "Scan Amps" can be used once the load's restore has ended.
@@ -613,6 +619,7 @@ TEST_F(ProgramE2e, TheMetersFollowTheOutputAfterAScanAndAfterAQuickPresetLoad) {
             if (since.elapsed() > 15000) over();
             return;
           }
+          shoot(window, QStringLiteral("meters-after-scan"));
           QTimer::singleShot(200, [] {
             auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (form == nullptr || form->objectName() != QLatin1String("U_Salvar_Presets")) return;
@@ -630,6 +637,7 @@ TEST_F(ProgramE2e, TheMetersFollowTheOutputAfterAScanAndAfterAQuickPresetLoad) {
             if (since.elapsed() > 20000) over();
             return;
           }
+          shoot(window, QStringLiteral("meters-after-load"));
           fleet.command(QStringLiteral("level all ab off"));
           step = Step::Silenced;
           since.start();
