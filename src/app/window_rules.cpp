@@ -337,10 +337,12 @@ void WindowRules::buildBlockLook(int p) {
   const ModelInfo& info = modelInfo(model);
   const QString code = validModel(model) ? QString::fromLatin1(info.serialCode) : QString();
   const QString hint = QStringLiteral("sn: ") + code + a.serialNumber + QStringLiteral("ip: ") + a.ipAddress;
+  const QString reducedHint = QStringLiteral("sn: ") + a.serialNumber + QStringLiteral("ip: ") + a.ipAddress;
   const bool bridged = a.control.bridged;
   core_.looks().updateAmp(p, [&](AmpBlockLook& b) {
     b.model.text = QString::fromLatin1(info.name);
     b.model.hint = hint;
+    b.reducedHint = reducedHint;
     b.name.text = a.id.left(8);
     b.name.background = kNamePanel;
     b.name.hint = hint;

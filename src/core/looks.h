@@ -36,6 +36,8 @@ inline constexpr Rgb Purple = 0x800080;
 inline constexpr Rgb Teal = 0x008080;
 inline constexpr Rgb Fuchsia = 0xFF00FF;
 inline constexpr Rgb ButtonFace = 0xF0F0F0;
+inline constexpr Rgb ButtonGrey = 0xA8A8A8;  // released mute, solo and lock buttons
+inline constexpr Rgb AutoGrey = 0xBBBBBB;    // released "Auto" threshold button
 }  // namespace colour
 
 enum class Bevel { Raised, Lowered, None };
@@ -53,24 +55,31 @@ struct ButtonLook {
   bool operator==(const ButtonLook&) const = default;
 };
 
+// A light shows `colour` while on and `unlit` while off.
 struct LightLook {
   bool on = false;
   Rgb colour = colour::Gray;
   bool visible = true;
   QString label;  // the caption beside the light, where it has one
+  Rgb unlit = 0x404040;
   bool operator==(const LightLook&) const = default;
 };
 
-inline ButtonLook captionedButton(const QString& caption) {
+inline ButtonLook captionedButton(const QString& caption, Rgb colour = colour::ButtonFace) {
   ButtonLook b;
   b.caption = caption;
+  b.colour = colour;
   return b;
 }
-inline LightLook labelledLight(const QString& label) {
+// A light of the given lit colour; off, it shows the same hue at half strength.
+inline LightLook indicator(Rgb lit, const QString& label = {}) {
   LightLook l;
+  l.colour = lit;
   l.label = label;
+  l.unlit = (lit >> 1) & 0x7F7F7F;
   return l;
 }
+inline LightLook alarmLight(const QString& label = {}) { return indicator(colour::Red, label); }
 
 struct MeterLook {
   double value = 0;
@@ -100,22 +109,34 @@ struct FaderLook {
   bool operator==(const FaderLook&) const = default;
 };
 
+// The signal lights: green or red while on, black while off.
+inline LightLook signalLight() {
+  LightLook l = indicator(colour::Green);
+  l.unlit = colour::Black;
+  return l;
+}
+inline TextLook hiddenText() {
+  TextLook t;
+  t.visible = false;
+  return t;
+}
+
 struct ChannelLook {
   MeterLook meter;
   FaderLook fader;
-  ButtonLook mute = captionedButton(QStringLiteral("M"));
-  ButtonLook solo = captionedButton(QStringLiteral("S"));
+  ButtonLook mute = captionedButton(QStringLiteral("M"), colour::ButtonGrey);
+  ButtonLook solo = captionedButton(QStringLiteral("S"), colour::ButtonGrey);
   TextLook name;
   TextLook load;  // load impedance readout
-  LightLook signal;
-  LightLook clip;
-  LightLook protection;
-  LightLook temperature;
-  LightLook loadAlarm;
+  LightLook signal = signalLight();
+  LightLook clip = alarmLight();
+  LightLook protection = alarmLight();
+  LightLook temperature = alarmLight();
+  LightLook loadAlarm = alarmLight();
   TextLook gain;
-  TextLook dial;
-  LightLook reducedSignal;  // the reduced view's signal light follows the output voltage
-  int dialPosition = 0;     // front-panel dial, 0..16
+  TextLook dial = hiddenText();             // the knob's value: kept, never shown
+  LightLook reducedSignal = signalLight();  // the reduced view's signal light follows the output voltage
+  int dialPosition = 0;                     // front-panel dial, 0..16
   Rgb dialIndicator = colour::Black;
   bool operator==(const ChannelLook&) const = default;
 };
@@ -127,7 +148,7 @@ struct ThresholdColumnLook {
   int maxArrow = 20;  // arrow pairs, 1..20
   int minArrow = 1;
   bool arrowsEnabled = true;
-  ButtonLook autoButton;
+  ButtonLook autoButton = captionedButton(QStringLiteral("Auto"), colour::AutoGrey);
   bool operator==(const ThresholdColumnLook&) const = default;
 };
 
@@ -154,9 +175,9 @@ struct AmpBlockLook {
   TextLook name;
   ButtonLook power = captionedButton(QStringLiteral("ON"));           // B_ON_
   ButtonLook onLine = captionedButton(QStringLiteral("    OnLine"));  // the on-line switch
-  ButtonLook lock = captionedButton(QStringLiteral("L"));
-  LightLook standBy;
-  LightLook connection;
+  ButtonLook lock = captionedButton(QStringLiteral("L"), colour::ButtonGrey);
+  LightLook standBy = indicator(colour::Yellow);
+  LightLook connection = indicator(colour::Lime);  // the on-line light
   ChannelLook a;
   ChannelLook b;
   // What a double-click on the power button does.
@@ -166,7 +187,8 @@ struct AmpBlockLook {
   bool reconnectPictureRed = false;  // its blink phase while a reconnection runs
   bool disconnected = false;         // lights drawn unlit in silver and grey, labels grey
   TextLook model;
-  TextLook meterTop;  // scale end labels of the meters
+  QString reducedHint;  // the reduced block's model and name panels: no model code
+  TextLook meterTop;    // scale end labels of the meters
   TextLook meterBottom;
   bool collapsed = false;  // off line: only the head of the block is shown
   bool bridged = false;    // one channel across the block: channel B's controls are hidden
@@ -197,23 +219,24 @@ struct ZoneStripLook {
   ButtonLook off;
   ButtonLook mute;
   ButtonLook solo;
-  LightLook attenuation = labelledLight(QStringLiteral("ATT"));
-  LightLook protection = labelledLight(QStringLiteral("Prot"));
-  LightLook loadAlarm = labelledLight(QStringLiteral("Z"));
-  LightLook offLight = labelledLight(QStringLiteral("Off"));  // some member is off or not connected
-  int slot = -1;                                              // place in the zone bar, 0 first
+  LightLook attenuation = alarmLight(QStringLiteral("ATT"));
+  LightLook protection = alarmLight(QStringLiteral("Prot"));
+  LightLook loadAlarm = alarmLight(QStringLiteral("Z"));
+  LightLook offLight = alarmLight(QStringLiteral("Off"));  // some member is off or not connected
+  int slot = -1;                                           // place in the zone bar, 0 first
   bool operator==(const ZoneStripLook&) const = default;
 };
 
 struct MasterStripLook {
   QString header = QStringLiteral("MASTER");
-  ButtonLook on = captionedButton(QStringLiteral("On"));
-  ButtonLook off = captionedButton(QStringLiteral("Off"));
-  ButtonLook mute = captionedButton(QStringLiteral("M"));
-  LightLook loadAlarm = labelledLight(QStringLiteral("Z"));
-  LightLook offLight = labelledLight(QStringLiteral("Off"));
-  LightLook attenuation = labelledLight(QStringLiteral("ATT"));
-  LightLook protection = labelledLight(QStringLiteral("Prot"));
+  // With no amplifier on, "Off" is the state that holds for every amplifier.
+  ButtonLook on = captionedButton(QStringLiteral("On"), colour::Silver);
+  ButtonLook off = captionedButton(QStringLiteral("Off"), colour::Lime);
+  ButtonLook mute = captionedButton(QStringLiteral("M"), colour::ButtonGrey);
+  LightLook loadAlarm = alarmLight(QStringLiteral("Z"));
+  LightLook offLight = alarmLight(QStringLiteral("Off"));
+  LightLook attenuation = alarmLight(QStringLiteral("ATT"));
+  LightLook protection = alarmLight(QStringLiteral("Prot"));
   bool operator==(const MasterStripLook&) const = default;
 };
 

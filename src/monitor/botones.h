@@ -9,10 +9,10 @@ namespace corvane::botones {
 
 namespace shade {
 inline constexpr Rgb ReadoutGrey = 0xA3A3A3;            // load and gain readouts without a value
-inline constexpr Rgb ButtonGrey = 0xA8A8A8;             // released mute and solo buttons
+inline constexpr Rgb ButtonGrey = colour::ButtonGrey;   // released mute and solo buttons
 inline constexpr Rgb LockGrey = 0xADADAD;               // lock button of a lost amplifier
 inline constexpr Rgb OnLineTextGrey = 0x7F7F7F;         // on-line panel text of a lost amplifier
-inline constexpr Rgb AutoGrey = 0xBBBBBB;               // released "Auto" threshold button
+inline constexpr Rgb AutoGrey = colour::AutoGrey;       // released "Auto" threshold button
 inline constexpr Rgb LightBlue = 0xC4C4FF;              // zone name of a zone not selected
 inline constexpr Rgb DarkBlue = 0x0000C8;               // zone name of the selected zone
 inline constexpr Rgb PanelColour = colour::ButtonFace;  // the window's background panels
@@ -100,10 +100,5 @@ inline void autoThreshold(ButtonLook& b, bool learning) {
 inline void powerStateLit(ButtonLook& b) { b.colour = colour::Lime; }
 inline void powerStateUnlit(ButtonLook& b) { b.colour = colour::Silver; }
 inline void sequenceRunning(ButtonLook& b) { b.colour = colour::Yellow; }
-
-inline void light(LightLook& l, bool on, Rgb lit) {
-  l.on = on;
-  l.colour = on ? lit : colour::Gray;
-}
 
 }  // namespace corvane::botones

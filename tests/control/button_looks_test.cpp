@@ -69,7 +69,7 @@ TEST_F(ButtonLooks, ChannelMuteBevelsFollowTheState) {
     p += 2;
     c.act(p);
     const ButtonLook& m = look(p).a.mute;
-    EXPECT_EQ(m.colour, c.red ? colour::Red : botones::shade::ButtonGrey);
+    EXPECT_EQ(m.colour, c.red ? 0xFF0000U : 0xA8A8A8U);  // red, button grey
     EXPECT_EQ(m.down, c.down);
     EXPECT_EQ(m.outer, c.outer);
   }
@@ -78,12 +78,12 @@ TEST_F(ButtonLooks, ChannelMuteBevelsFollowTheState) {
 TEST_F(ButtonLooks, MasterMuteIsLoweredWhilePressed) {
   placeInZones({1});
   mutes().toggleMasterMute();
-  EXPECT_EQ(masterLook().mute.colour, colour::Red);
+  EXPECT_EQ(masterLook().mute.colour, 0xFF0000U);  // red
   EXPECT_TRUE(masterLook().mute.down);
   EXPECT_EQ(masterLook().mute.outer, Bevel::Lowered);
-  mutes().toggleChannelMute(1, 2);  // pressed...
-  mutes().toggleChannelMute(1, 2);  // ...and released: ends the master mute
-  EXPECT_EQ(masterLook().mute.colour, botones::shade::ButtonGrey);
+  mutes().toggleChannelMute(1, 2);                 // pressed...
+  mutes().toggleChannelMute(1, 2);                 // ...and released: ends the master mute
+  EXPECT_EQ(masterLook().mute.colour, 0xA8A8A8U);  // button grey
   EXPECT_FALSE(masterLook().mute.down);
   EXPECT_EQ(masterLook().mute.outer, Bevel::Raised);
 }
@@ -130,21 +130,21 @@ TEST_F(ButtonLooks, LockedModeCannotEditThresholds) {
 TEST_F(ButtonLooks, ZoneOnStaysYellowUntilItsSequenceEnds) {
   placeInZones({1, 1});
   control().power().startZoneSequence(1);
-  EXPECT_EQ(zoneLook(1).on.colour, colour::Yellow);
+  EXPECT_EQ(zoneLook(1).on.colour, 0xFFFF00U);
   f.clock.advance(1000);  // the first member is switched on
   mon(1).reportedOn = true;
   f.clock.start(TimerId::TimerApagadas);
   f.clock.advance(250);
-  EXPECT_EQ(zoneLook(1).on.colour, colour::Yellow);
+  EXPECT_EQ(zoneLook(1).on.colour, 0xFFFF00U);
   f.clock.advance(750);  // the second member
   mon(2).reportedOn = true;
   control().zones().updateZoneIndicators();
-  EXPECT_EQ(zoneLook(1).on.colour, colour::Yellow);
+  EXPECT_EQ(zoneLook(1).on.colour, 0xFFFF00U);
   f.clock.advance(1000);  // the sequence ends
   EXPECT_FALSE(reg().zone(1).zoneSequenceActive);
-  EXPECT_EQ(zoneLook(1).on.colour, colour::Lime);
+  EXPECT_EQ(zoneLook(1).on.colour, 0x00FF00U);
   control().zones().updateZoneIndicators();
-  EXPECT_EQ(zoneLook(1).on.colour, colour::Lime);
+  EXPECT_EQ(zoneLook(1).on.colour, 0x00FF00U);
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(SupervisionTest, SignalLightsByPostLevel) {
 
 TEST_F(SupervisionTest, ReducedViewSignalLights) {
   monitor().updateReducedSignalLeds(1, 8, 7);
-  EXPECT_EQ(look(1).a.reducedSignal, (LightLook{true, colour::Green, true, {}}));
+  EXPECT_EQ(look(1).a.reducedSignal, (LightLook{true, 0x008000, true, {}, 0x000000}));
   EXPECT_EQ(look(1).b.reducedSignal.colour, colour::Black);
   EXPECT_FALSE(look(1).b.reducedSignal.on);
 }

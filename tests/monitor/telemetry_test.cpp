@@ -31,6 +31,7 @@ TEST_F(TelemetryTest, StandByNeedsEightBlocksInARow) {
   EXPECT_FALSE(look(1).standBy.on);
   t5a(1, standBy);
   EXPECT_TRUE(look(1).standBy.on);
+  EXPECT_EQ(look(1).standBy.colour, 0xFFFF00U);  // yellow
   EXPECT_TRUE(mon(1).standBy);
   for (int i = 0; i < 7; ++i) t5a(1, Status{});
   EXPECT_TRUE(look(1).standBy.on);
@@ -119,6 +120,7 @@ TEST_F(TelemetryTest, ClipRunOverFiftyDoesNotOutliveAClearFaultBit) {
   EXPECT_TRUE(mon(1).clipB);
   EXPECT_FALSE(mon(1).faultB);
   EXPECT_TRUE(look(1).b.clip.on);
+  EXPECT_EQ(look(1).b.clip.colour, 0xFF0000U);  // red
   EXPECT_FALSE(look(1).b.protection.on);
   EXPECT_EQ(mon(1).clipCountB, 51);
   t5a(1, Status{0x01, 0x80, 0, 0, 0x01});
@@ -151,6 +153,8 @@ TEST_F(TelemetryTest, TemperatureLightsTemperatureAndProtectionTogether) {
   t5a(1, Status{0x05, 0x80, 0, 0, 0x01});
   EXPECT_TRUE(look(1).a.temperature.on);
   EXPECT_TRUE(look(1).a.protection.on);
+  EXPECT_EQ(look(1).a.temperature.colour, 0xFF0000U);  // red
+  EXPECT_EQ(look(1).a.protection.colour, 0xFF0000U);
   EXPECT_TRUE(mon(1).tempAlarmA);
   t5a(1, Status{0x01, 0x80, 0, 0, 0x01});
   EXPECT_FALSE(look(1).a.temperature.on);
@@ -276,8 +280,8 @@ TEST_F(TelemetryTest, LoadAndSignalFromEachReplyKind) {
     reply(1, test::telemetry8A({100, 20, 100, 0, 0, 100, 40, 200, 0, 0}, Status{0x01, 0x8A}));
   EXPECT_EQ(look(1).a.load.text, "8");
   EXPECT_EQ(look(1).b.load.text, "16");
-  EXPECT_EQ(look(1).a.signal, (LightLook{true, colour::Green, true, {}}));
-  EXPECT_EQ(look(1).b.signal, (LightLook{true, colour::Red, true, {}}));
+  EXPECT_EQ(look(1).a.signal, (LightLook{true, 0x008000, true, {}, 0x000000}));
+  EXPECT_EQ(look(1).b.signal, (LightLook{true, 0xFF0000, true, {}, 0x000000}));
 
   // StatusReport: loads and the reduced view's lights from the output voltages.
   reply(1, test::statusReport({7, 0, 8, 0}, Status{0x01, 0x8A}));

@@ -343,13 +343,13 @@ TEST(BlockTest, OffLineBlockFoldsToItsHead) {
 TEST(BlockTest, LostAmplifierLightsAreDrawnUnlit) {
   Page page(5);
   page.board.updateAmp(5, [](AmpBlockLook& l) {
-    l.b.clip = {true, colour::Red, true, {}};
+    l.b.clip.on = true;
     l.disconnected = true;
   });
   page.settle();
   auto* clip = page.find<Led>(controlName(prefix::ClipB, 5));
   EXPECT_FALSE(clip->on());
-  EXPECT_EQ(clip->paintedColour().rgb(), QColor(192, 192, 192).darker(200).rgb());
+  EXPECT_EQ(clip->paintedColour().rgb(), QColor(192, 192, 192).rgb());
 }
 
 TEST(BlockTest, ThresholdPanelFollowsItsLookAndForwardsArrowsAndAuto) {

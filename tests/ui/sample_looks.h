@@ -22,12 +22,9 @@ inline ChannelLook channel(const QString& name, int fader, double meter) {
   c.solo = {QStringLiteral("S"), ButtonGrey, colour::Black, {}, true, true, false, Bevel::Raised};
   c.load = {QStringLiteral("8"), colour::Black, true, colour::Lime, {}};
   c.gain = {QStringLiteral("32"), colour::Black, true, 0xA3A3A3, {}};
-  c.dial = {QStringLiteral("12"), colour::Black, false, colour::ButtonFace, {}};
-  c.signal = {true, colour::Green, true, {}};
-  c.reducedSignal = {true, colour::Green, true, {}};
-  c.temperature = {false, colour::Gray, true, {}};
-  c.protection = {false, colour::Gray, true, {}};
-  c.clip = {false, colour::Gray, true, {}};
+  c.dial.text = QStringLiteral("12");
+  c.signal.on = true;
+  c.reducedSignal.on = true;
   c.dialPosition = 12;
   return c;
 }
@@ -49,11 +46,10 @@ inline AmpBlockLook amp(int position) {
   l.onLine = {QStringLiteral("    OnLine"), colour::ButtonFace, colour::Black,
               QStringLiteral("Double Click to put ONLine/OFFLine")};
   l.lock = {QStringLiteral("L"), ButtonGrey, colour::Black, QStringLiteral("Lock Faders")};
-  l.standBy = {false, colour::Yellow, true, {}};
-  l.connection = {true, colour::Lime, true, {}};
+  l.connection.on = true;
   l.a = channel(QStringLiteral("CH A"), -6, -20);
   l.b = channel(QStringLiteral("CH B"), -12, -4);
-  l.b.clip = {true, colour::Red, true, {}};
+  l.b.clip.on = true;
   l.b.mute = {QStringLiteral("M"), colour::Red, colour::White, {}, true, true, true, Bevel::Lowered};
   l.meterTop = {QStringLiteral("0"), colour::Black, true, colour::Silver, {}};
   l.meterBottom = {QStringLiteral("-40"), colour::Black, true, colour::Silver, {}};
@@ -96,22 +92,16 @@ inline ZoneStripLook zone(int z) {
            QStringLiteral("Click to Power Off Group's Amps")};
   s.mute = {QStringLiteral("M"), ButtonGrey, colour::Black, {}};
   s.solo = {QStringLiteral("S"), colour::Yellow, colour::Black, {}, true, true, true, Bevel::None};
-  s.attenuation = {true, colour::Yellow, true, {}};
-  s.offLight = {false, colour::Red, true, {}};
-  s.loadAlarm = {false, colour::Red, true, {}};
-  s.protection = {false, colour::Red, true, {}};
+  s.attenuation.on = true;
   return s;
 }
 
 inline MasterStripLook master() {
   MasterStripLook m;
-  m.on = {QStringLiteral("On"), colour::Lime, colour::Black, {}};
-  m.off = {QStringLiteral("Off"), colour::Silver, colour::Black, {}};
-  m.mute = {QStringLiteral("M"), ButtonGrey, colour::Black, {}};
-  m.offLight = {false, colour::Red, true, {}};
-  m.attenuation = {true, colour::Yellow, true, {}};
-  m.loadAlarm = {true, colour::Red, true, {}};
-  m.protection = {false, colour::Red, true, {}};
+  m.on.colour = colour::Lime;
+  m.off.colour = colour::Silver;
+  m.attenuation.on = true;
+  m.loadAlarm.on = true;
   return m;
 }
 

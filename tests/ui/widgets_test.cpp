@@ -116,18 +116,18 @@ TEST(TextPanelTest, LookBecomesTextColoursAndHint) {
   EXPECT_FALSE(t.isVisible());
 }
 
-TEST(LedTest, LitShowsTheColourUnlitADarkShadeOfIt) {
+TEST(LedTest, LitShowsItsColourUnlitItsUnlitColour) {
   struct Case {
     Led::Shape shape;
     LightLook look;
     QColor painted;
   };
   const Case cases[] = {
-      {Led::Shape::Round, {true, colour::Yellow, true, {}}, QColor(255, 255, 0)},
-      {Led::Shape::Round, {false, colour::Yellow, true, {}}, QColor(255, 255, 0).darker(200)},
-      {Led::Shape::Rectangle, {true, colour::Red, true, {}}, QColor(255, 0, 0)},
-      {Led::Shape::Rectangle, {false, colour::Gray, true, {}}, QColor(128, 128, 128).darker(200)},
-      {Led::Shape::Rectangle, {true, colour::Lime, true, {}}, QColor(0, 255, 0)},
+      {Led::Shape::Round, {true, 0xFFFF00, true, {}, 0x7F7F00}, QColor(255, 255, 0)},
+      {Led::Shape::Round, {false, 0xFFFF00, true, {}, 0x7F7F00}, QColor(127, 127, 0)},
+      {Led::Shape::Rectangle, {true, 0xFF0000, true, {}, 0x7F0000}, QColor(255, 0, 0)},
+      {Led::Shape::Rectangle, {false, 0xFF0000, true, {}, 0xC0C0C0}, QColor(192, 192, 192)},
+      {Led::Shape::Rectangle, {true, 0x00FF00, true, {}, 0x007F00}, QColor(0, 255, 0)},
   };
   for (const Case& c : cases) {
     Led led(c.shape);

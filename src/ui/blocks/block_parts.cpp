@@ -107,7 +107,12 @@ void BlockBase::buildCommon(QWidget* upper, QWidget* body, int channelTop, int l
 
 const QString kAttenuationHint = QStringLiteral("Double click to set value");
 
-LightLook lostLight(const LightLook& l) { return {false, colour::Silver, l.visible, l.label}; }
+LightLook lostLight(const LightLook& l, Rgb unlit) {
+  LightLook lost = l;
+  lost.on = false;
+  lost.unlit = unlit;
+  return lost;
+}
 
 void paintSides(QPainter& p, const QWidget& body) {
   p.fillRect(QRect(0, 0, 1, body.height()), QColor(0x80, 0x80, 0x80));
@@ -118,10 +123,18 @@ QColor labelColour(const AmpBlockLook& look) {
   return look.disconnected ? QColor(0x80, 0x80, 0x80) : QColor(0x00, 0x00, 0x00);
 }
 
-void BlockBase::applyCommon(const AmpBlockLook& look, bool reducedSignal) {
+void BlockBase::applyCommon(const AmpBlockLook& look, bool reduced) {
   auto light = [&look](const LightLook& l) { return look.disconnected ? lostLight(l) : l; };
-  model_->setLook(look.model);
-  name_->setLook(look.name);
+  if (reduced) {
+    TextLook model = look.model;
+    TextLook name = look.name;
+    model.hint = name.hint = look.reducedHint;
+    model_->setLook(model);
+    name_->setLook(name);
+  } else {
+    model_->setLook(look.model);
+    name_->setLook(look.name);
+  }
   standBy_->setLook(light(look.standBy));
   power_->setLook(look.power);
   picture_->setLook(look.reconnectPicture, look.reconnectPictureRed);
@@ -137,8 +150,10 @@ void BlockBase::applyCommon(const AmpBlockLook& look, bool reducedSignal) {
   loadB_->setLook(look.b.load);
   attA_->setLook({look.a.fader.text, look.a.fader.textColour, true, colour::White, kAttenuationHint});
   attB_->setLook({look.b.fader.text, look.b.fader.textColour, true, colour::White, kAttenuationHint});
-  signalA_->setLook(light(reducedSignal ? look.a.reducedSignal : look.a.signal));
-  signalB_->setLook(light(reducedSignal ? look.b.reducedSignal : look.b.signal));
+  // The signal lights of a lost amplifier go grey, the status lights silver.
+  auto signal = [&look](const LightLook& l) { return look.disconnected ? lostLight(l, colour::Gray) : l; };
+  signalA_->setLook(signal(reduced ? look.a.reducedSignal : look.a.signal));
+  signalB_->setLook(signal(reduced ? look.b.reducedSignal : look.b.signal));
   muteA_->setLook(look.a.mute);
   muteB_->setLook(look.b.mute);
 

@@ -87,7 +87,8 @@ class BlockBase : public QWidget {
   // upper panel that an off-line block folds away. Tops are in `body`'s coordinates; light
   // rows are `lightsStep` apart.
   void buildCommon(QWidget* upper, QWidget* body, int channelTop, int lightsTop, int lightsStep);
-  void applyCommon(const AmpBlockLook& look, bool reducedSignal);
+  // `reduced`: the reduced block's signal lights and hints.
+  void applyCommon(const AmpBlockLook& look, bool reduced);
   // "STBY" on the head.
   void paintHead(QPainter& p, const AmpBlockLook& look) const;
   // "T", "P", "C", the black lines between the light pairs and the separators above the
@@ -125,8 +126,8 @@ class BlockBase : public QWidget {
   bool laidOut_ = false;
 };
 
-// The look a light takes in a lost amplifier's block: unlit, silver.
-LightLook lostLight(const LightLook& l);
+// The look a light takes in a lost amplifier's block: unlit, in silver (or grey).
+LightLook lostLight(const LightLook& l, Rgb unlit = colour::Silver);
 
 // The upper panel's lowered edge continued down the sides of its folding body.
 void paintSides(QPainter& p, const QWidget& body);

@@ -17,6 +17,7 @@ namespace {
 // The part of the upper panel below the head (channel panels down to the knobs); it folds
 // away while the amplifier is off line.
 constexpr int kBodyTop = 73;
+constexpr int kUpperHeight = 301;
 constexpr int kMeterTop = 135;
 constexpr int kMeterHeight = 95;
 constexpr int kTicks = 11;
@@ -40,11 +41,12 @@ void CompleteBlock::connectFader(Fader* f, Control c) {
 }
 
 void CompleteBlock::build() {
-  upper_ = make<DecoratedPanel>(this, prefix::UpperPanel, {2, 2, 63, 301}, colour::Silver, Bevel::Lowered);
+  upper_ = make<DecoratedPanel>(this, prefix::UpperPanel, {2, 2, 63, kUpperHeight}, colour::Silver,
+                                Bevel::Lowered);
   lower_ =
       make<DecoratedPanel>(this, prefix::LowerPanel, {2, 303, 63, 145}, colour::ButtonFace, Bevel::Raised);
   body_ = new DecoratedPanel(colour::Silver, Bevel::None, upper_);
-  body_->setGeometry(0, kBodyTop, 63, 301 - kBodyTop - 1);
+  body_->setGeometry(0, kBodyTop, 63, kUpperHeight - kBodyTop - 1);
   upper_->setPainter([this](QPainter& p) { paintUpper(p); });
   body_->setPainter([this](QPainter& p) { paintBody(p); });
 
@@ -145,7 +147,8 @@ void CompleteBlock::layOut(bool bridged) {
     soloA_->setGeometry(18, 129, 27, 13);
   } else {
     meterA_->setGeometry(body(8, kMeterTop, 14, kMeterHeight));
-    meterTop_->setGeometry(body(22, kMeterTop - 7, 19, 9));
+    // Level with the meters' top, clear of the "C" of the clip row above.
+    meterTop_->setGeometry(body(22, kMeterTop - 5, 19, 9));
     meterBottom_->setGeometry(body(22, kMeterTop + kMeterHeight - 4, 19, 9));
     loadA_->setGeometry(body(4, 237, 20, 13));
     adjust_->setGeometry(body(24, 237, 15, 12));
@@ -216,6 +219,12 @@ void CompleteBlock::setLook(const AmpBlockLook& look) {
   muteB_->setVisible(twoChannels && look.b.mute.visible);
   soloB_->setVisible(twoChannels && look.b.solo.visible);
 
+  if (look.collapsed != (height() == kCollapsedHeight)) {
+    // Off line the block folds to its head: the model, the name, stand-by, power and on line.
+    const int h = look.collapsed ? kCollapsedHeight : kSize.height();
+    setFixedHeight(h);
+    upper_->resize(upper_->width(), look.collapsed ? h - 2 : kUpperHeight);
+  }
   body_->setVisible(!look.collapsed);
   lower_->setVisible(!look.collapsed);
   if (decorations) {

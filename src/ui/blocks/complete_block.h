@@ -16,6 +16,7 @@ class CompleteBlock : public BlockBase {
   Q_OBJECT
  public:
   static constexpr QSize kSize{68, 448};
+  static constexpr int kCollapsedHeight = 74;  // off line
   CompleteBlock(int position, QWidget* parent = nullptr);
 
   void setLook(const AmpBlockLook& look);

@@ -54,6 +54,11 @@ void ReducedBlock::setLook(const AmpBlockLook& look) {
   first_ = false;
   look_ = look;
   applyCommon(look, true);
+  if (look.collapsed != (height() == kCollapsedHeight)) {
+    const int h = look.collapsed ? kCollapsedHeight : kSize.height();
+    setFixedHeight(h);
+    upper_->resize(upper_->width(), look.collapsed ? h - 2 : kUpperHeight);
+  }
   body_->setVisible(!look.collapsed);
   lower_->setVisible(!look.collapsed);
   if (decorations) {

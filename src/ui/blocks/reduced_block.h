@@ -12,6 +12,7 @@ class ReducedBlock : public BlockBase {
   Q_OBJECT
  public:
   static constexpr QSize kSize{68, 198};
+  static constexpr int kCollapsedHeight = 57;  // off line
   ReducedBlock(int position, QWidget* parent = nullptr);
 
   void setLook(const AmpBlockLook& look);

@@ -152,14 +152,15 @@ struct Caption {
   int y;
   const char* text;
 };
-// Captions level with the rows of the blocks of a page (the column sits at the page's top).
+// Captions level with the rows of the blocks beside them; the column's top is level with the
+// blocks' tops (of the upper row in a reduced page).
 constexpr Caption kCompleteCaptions[] = {{6, "Model"},  {20, "Id"},    {93, "Temp"},   {108, "Prot"},
                                          {122, "Clip"}, {241, "Ohms"}, {257, "G(dB)"}, {308, "dB -"},
                                          {420, "Mute"}, {434, "Solo"}};
-constexpr Caption kReducedCaptions[] = {{18, "Model"}, {32, "Id"},    {90, "Temp"},  {105, "Prot"},
-                                        {120, "Clip"}, {137, "Ohms"}, {153, "dB -"}, {184, "Mute"}};
+constexpr Caption kReducedCaptions[] = {{4, "Model"},  {18, "Id"},    {76, "Temp"},  {91, "Prot"},
+                                        {106, "Clip"}, {123, "Ohms"}, {139, "dB -"}, {170, "Mute"}};
 constexpr int kReducedRowStep = 230;  // the lower row of a reduced page
-constexpr int kReducedSignalY = 168;
+constexpr int kReducedSignalY = 154;
 }  // namespace
 
 LegendColumn::LegendColumn(int zone, bool reduced, QWidget* parent)

@@ -20,10 +20,7 @@ void Led::setLook(const LightLook& look) {
 
 QColor Led::colour() const { return toQColor(look_.colour); }
 
-QColor Led::paintedColour() const {
-  const QColor c = colour();
-  return look_.on ? c : c.darker(200);
-}
+QColor Led::paintedColour() const { return look_.on ? colour() : toQColor(look_.unlit); }
 
 void Led::paintEvent(QPaintEvent*) {
   QPainter p(this);

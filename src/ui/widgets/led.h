@@ -1,4 +1,4 @@
-// A round or rectangular LED: lit in the look's colour, unlit as a dim version of it.
+// A round or rectangular LED: the look's colour while lit, its unlit colour otherwise.
 #pragma once
 
 #include "core/looks.h"
@@ -20,7 +20,7 @@ class Led : public QWidget {
   [[nodiscard]] const LightLook& look() const { return look_; }
   [[nodiscard]] bool on() const { return look_.on; }
   [[nodiscard]] QColor colour() const;
-  // The colour actually painted: the look's colour when lit, a dark shade of it otherwise.
+  // The colour actually painted.
   [[nodiscard]] QColor paintedColour() const;
 
  protected:
