@@ -111,6 +111,8 @@ void CoreSceneHost::rebuildZonesAndTree() {
   const AmpRegistry& r = core_.registry();
   const int active = std::clamp(r.activeZoneCount, 0, kMaxZones);
   for (int i = 0; i < active; ++i) zones.buildZoneStrip(r.activeZones.at(std::size_t(i)), i);
+  // The zone strips start from the fresh counts; the master strip with them.
+  core_.control().power().showMasterButtons();
   window_->rebuildZonesAndTree();
 }
 

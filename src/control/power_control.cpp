@@ -272,6 +272,17 @@ void PowerControl::switchZoneOff(int zone) {
   zoneButtons(zone, colour::Silver, colour::Lime);
 }
 
+void PowerControl::showMasterButtons() {
+  if (masterSequence_) return;  // its "On" stays yellow until the sequence ends
+  const AmpRegistry& r = ctx_.reg;
+  const bool allOn = r.ampCount > 0 && r.ampsOnCount >= r.ampCount;
+  const bool noneOn = r.ampsOnCount <= 0;
+  ctx_.looks.updateMaster([allOn, noneOn](MasterStripLook& m) {
+    m.on.colour = allOn ? colour::Lime : colour::Silver;
+    m.off.colour = noneOn ? colour::Lime : colour::Silver;
+  });
+}
+
 void PowerControl::masterOn() {
   masterSequence_ = true;
   ctx_.looks.updateMaster([](MasterStripLook& m) {

@@ -51,6 +51,9 @@ class PowerControl {
   [[nodiscard]] int queuedZone(int entry) const { return queue_.at(std::size_t(entry)); }
   // Forgets the sequence queue and the master sequence (new amplifier list).
   void clearSequences();
+  // The master "On" and "Off" as the count of switched-on amplifiers stands, the way the zone
+  // strips start when they are built: lime for the state every amplifier is in, else silver.
+  void showMasterButtons();
 
  private:
   [[nodiscard]] bool buttonShowsOn(int p) const { return ctx_.looks.amp(p).power.down; }

@@ -305,6 +305,18 @@ TEST(IndicatorPixels, MasterAndZoneLightsRedAndPowerButtonsAlike) {
   EXPECT_TRUE(px::faceShows(w.window->findChild<QWidget*>(controlName(prefix::ZoneOff, 1)), kLime));
   EXPECT_TRUE(px::faceShows(w.window->findChild<QWidget*>(controlName(prefix::ZoneOn, 1)), kSilver));
 
+  // One amplifier on: neither state holds for every amplifier. A rebuild after a registry reset
+  // (no amplifier counted on) starts the master strip again as it starts the zone strips.
+  w.control().power().switchOn(1);
+  QApplication::processEvents();
+  EXPECT_TRUE(px::faceShows(w.window->findChild<QWidget*>(master_name::Off), kSilver));
+  w.f.core->registry().ampsOnCount = 0;
+  w.f.core->persistence().sceneHost().rebuildZonesAndTree();
+  QApplication::processEvents();
+  EXPECT_TRUE(px::faceShows(w.window->findChild<QWidget*>(master_name::Off), kLime));
+  EXPECT_TRUE(px::faceShows(w.window->findChild<QWidget*>(controlName(prefix::ZoneOff, 1)), kLime));
+  w.control().power().switchOff(1);
+
   // Members off, one attenuated past 9.5 dB, one protecting.
   w.f.core->registry().amp(1).control.a.attCode = 30;
   w.mon().decodeAlarmBits(2, 0x04);  // temperature on channel A lights its protection light
