@@ -9,6 +9,7 @@
 #include "persist/file_store.h"
 #include "support/fake_link.h"
 #include "support/fake_prompts.h"
+#include "support/pixels.h"
 #include "support/virtual_clock.h"
 #include "ui/corvane_app.h"
 #include "ui/window/main_window.h"
@@ -389,6 +390,84 @@ TEST_F(ProgramE2e, TheRealBinaryRestoresTheLastSceneAndReleasesTheFleetOnSigterm
 // A new installation: "Scan Amps" finds the fleet, "Config Amps" names, zones and bridges it,
 // and the amplifiers hold what was written; then the blocks work the fleet: a double-click
 // switches an amplifier on, a fader drag attenuates, a shorted load lights the alarm.
+// Alarms held at an amplifier reach the screen in their colours: red temperature, protection
+// and clip lights on the amplifier that runs, the yellow stand-by light on the one that does
+// not, the zone's and the master's lights red; read from the window's pixels.
+TEST_F(ProgramE2e, ForcedAlarmsAndStandByAreLitInTheirColoursOnTheScreen) {
+  namespace px = test::pixels;
+  SimFleet fleet({"--count", "2", "--variation", "0"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  Operator op(QString{});
+  enum class Step { Scan, Configure, StandBy, PowerOn, Alarms, Done } step = Step::Scan;
+  QTimer drive;
+  ProgramStart start;
+  start.executablePath = program();
+  start.terminate = [] { QCoreApplication::exit(0); };
+  std::string last;  // what the awaited light showed at the last look
+  start.started = [&](AppCore&) {
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+      ui::MainWindow* window = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
+      if (window == nullptr) return;
+      const auto named = [window](const QString& name) { return window->findChild<QWidget*>(name); };
+      const auto shows = [&](const QString& name, const QColor& c) {
+        const ::testing::AssertionResult r = px::lightShows(named(name), c);
+        if (!r) last = r.message();
+        return bool(r);
+      };
+      switch (step) {
+        case Step::Scan:
+          if (!window->toolAction(CommandId::ScanAmps)->isEnabled()) return;
+          window->toolAction(CommandId::ScanAmps)->trigger();
+          step = Step::Configure;
+          return;
+        case Step::Configure: {
+          QDialog* form = nullptr;
+          for (auto* d : window->findChildren<QDialog*>(QStringLiteral("Form_Config")))
+            if (d->isVisible()) form = d;
+          if (form == nullptr || form->findChild<QLineEdit*>(QStringLiteral("Edit_ID_2")) == nullptr) return;
+          form->findChild<QPushButton*>(QStringLiteral("Button_OK"))->click();
+          step = Step::StandBy;
+          return;
+        }
+        case Step::StandBy:
+          // Both amplifiers are off: in stand-by.
+          if (!shows(QStringLiteral("Led_StBy_2"), px::rgb(255, 255, 0))) return;
+          // The blocks take double-clicks once their handlers are back (2.5 s after the apply).
+          QTimer::singleShot(
+              2600, [named] { QTest::mouseDClick(named(QStringLiteral("B_ON_1")), Qt::LeftButton); });
+          step = Step::PowerOn;
+          return;
+        case Step::PowerOn:
+          if (!fleet.amp(1).value(QStringLiteral("power")).toBool()) return;
+          fleet.command(QStringLiteral("force 1 a clip on"));
+          fleet.command(QStringLiteral("force 1 b temp on"));
+          step = Step::Alarms;
+          return;
+        case Step::Alarms:
+          for (const char* light : {"Led_Clip_A_1", "Led_Temp_B_1", "Led_Fault_B_1"})
+            if (!shows(QString::fromLatin1(light), px::rgb(255, 0, 0))) return;
+          if (!shows(QStringLiteral("Led_StBy_2"), px::rgb(255, 255, 0))) return;
+          // The zone's and the master's lights: protection, and a member off.
+          for (const char* light : {"Led_F_Grupo_1", "Led_PROT_Master", "Led_Off_Grupo_1", "Led_OFF_Master"})
+            if (!shows(QString::fromLatin1(light), px::rgb(255, 0, 0))) return;
+          px::keep(px::shot(window), QStringLiteral("alarms-and-stand-by"));
+          step = Step::Done;
+          window->close();  // the close query is answered "Yes"
+          return;
+        case Step::Done:
+          return;
+      }
+    });
+    drive.start(100);
+  };
+  QTimer::singleShot(90000, [] { QCoreApplication::exit(2); });
+  EXPECT_EQ(runCorvane(start), 0);
+  ASSERT_EQ(step, Step::Done) << "stopped at step " << int(step) << ": " << last
+                              << "; seen: " << op.seen.join(" | ").toStdString();
+}
+
 TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
   const QString log = dir.path() + QStringLiteral("/ampsim.log");
   SimFleet fleet({"--count", "8", "--variation", "0", "--log", log});
