@@ -97,11 +97,11 @@ TEST(BlockIdentity, SelectionColoursOnlyTheChosenModelPanel) {
   f.rules.select(3);
   EXPECT_EQ(f.rules.currentZone, 2);
   EXPECT_EQ(f.core->looks().amp(3).model.background, 0x0000C8U);
-  EXPECT_EQ(f.core->looks().amp(3).model.colour, colour::White);
+  EXPECT_EQ(f.core->looks().amp(3).model.colour, 0xFFFFFFU);
   EXPECT_EQ(f.core->looks().amp(1).model.background, 0xC4C4FFU);
   f.rules.select(1);
   EXPECT_EQ(f.core->looks().amp(3).model.background, 0xC4C4FFU);
-  EXPECT_EQ(f.core->looks().amp(3).model.colour, colour::Black);
+  EXPECT_EQ(f.core->looks().amp(3).model.colour, 0x000000U);
 }
 
 TEST(WindowSteps, ARebuildRunsOnTheRulesAndAsksTheWindowOnlyToClearLayOutAndShow) {

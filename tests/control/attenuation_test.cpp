@@ -174,7 +174,7 @@ TEST_F(Attenuation, AdoptionPressesAndReleasesMutesFromTheReport) {
   reports(1, true, 10 | 0x80, 0);  // muted at the amplifier
   control().faders().reconcileAttenuation();
   EXPECT_TRUE(ctl(1).a.pressedMute);
-  EXPECT_EQ(look(1).a.mute.colour, colour::Red);
+  EXPECT_EQ(look(1).a.mute.colour, 0xFF0000U);
   EXPECT_TRUE(look(1).a.mute.down);
   reports(1, true, 10, 0);
   control().faders().reconcileAttenuation();

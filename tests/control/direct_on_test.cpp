@@ -103,7 +103,7 @@ TEST_F(DirectOn, SwitchedOnAtThePanelStaysDirectOnAlsoAfterItsAdoption) {
   EXPECT_EQ(count("Direct On"), 1);
   EXPECT_EQ(look(1).powerAction, AmpBlockLook::PowerAction::None);
   EXPECT_EQ(look(1).power.hint, botones::DirectOnHint);
-  EXPECT_EQ(look(1).power.colour, colour::Blue);
+  EXPECT_EQ(look(1).power.colour, 0x0000FFU);
   f.link.clearRecords();
   control().power().togglePower(1);
   EXPECT_TRUE(framesTo(1, Command::SetPower).empty());

@@ -21,14 +21,14 @@ TEST_F(MuteSolo, ChannelMuteSetsBitSevenAndReleasesToTheFader) {
   ms().toggleChannelMute(1, 1);
   EXPECT_BYTES(attenuation(6 | 0x80, 0), lastAttenuation(1));
   EXPECT_EQ(ctl(1).a.attCode, 0x80);  // the fader had not been sent yet: its code was 0
-  EXPECT_EQ(look(1).a.mute.colour, colour::Red);
+  EXPECT_EQ(look(1).a.mute.colour, 0xFF0000U);
   EXPECT_TRUE(look(1).a.mute.down);
   EXPECT_TRUE(ctl(1).a.attPending);
   ms().toggleChannelMute(1, 1);
   EXPECT_BYTES(attenuation(6, 0), lastAttenuation(1));
   EXPECT_EQ(ctl(1).a.attCode, 6);
   EXPECT_FALSE(look(1).a.mute.down);
-  EXPECT_NE(look(1).a.mute.colour, colour::Red);
+  EXPECT_NE(look(1).a.mute.colour, 0xFF0000U);
 }
 
 TEST_F(MuteSolo, SoloOfOneChannelInducesMutesOnTheRestOfItsZone) {
@@ -41,9 +41,9 @@ TEST_F(MuteSolo, SoloOfOneChannelInducesMutesOnTheRestOfItsZone) {
   EXPECT_BYTES(attenuation(0, 0x80), lastAttenuation(1));
   EXPECT_BYTES(attenuation(0x80, 0x80), lastAttenuation(2));
   EXPECT_TRUE(framesTo(3).empty());  // a solo never reaches beyond its zone
-  EXPECT_EQ(look(1).b.mute.colour, colour::Red);
+  EXPECT_EQ(look(1).b.mute.colour, 0xFF0000U);
   EXPECT_FALSE(look(1).b.mute.down);  // only induced: raised
-  EXPECT_EQ(look(1).a.solo.colour, colour::Yellow);
+  EXPECT_EQ(look(1).a.solo.colour, 0xFFFF00U);
 
   ms().toggleChannelSolo(1, 1);  // released
   for (int p : {1, 2}) {
@@ -80,9 +80,9 @@ TEST_F(MuteSolo, ZoneSoloSilencesTheOtherZones) {
     EXPECT_BYTES(attenuation(0x80, 0x80), lastAttenuation(p));
   }
   EXPECT_FALSE(muted(2, 1));
-  EXPECT_EQ(zoneLook(1).mute.colour, colour::Red);
+  EXPECT_EQ(zoneLook(1).mute.colour, 0xFF0000U);
   EXPECT_FALSE(zoneLook(1).mute.down);
-  EXPECT_EQ(zoneLook(2).solo.colour, colour::Yellow);
+  EXPECT_EQ(zoneLook(2).solo.colour, 0xFFFF00U);
   // A channel solo inside a silenced zone does not unmute it.
   ms().toggleChannelSolo(1, 1);
   EXPECT_TRUE(ctl(1).a.inducedMute);
@@ -90,7 +90,7 @@ TEST_F(MuteSolo, ZoneSoloSilencesTheOtherZones) {
   EXPECT_FALSE(ctl(3).a.inducedMute);
   EXPECT_FALSE(ctl(1).a.inducedMute);  // zone 1's own channel solo stands again
   EXPECT_TRUE(ctl(1).b.inducedMute);
-  EXPECT_NE(zoneLook(3).mute.colour, colour::Red);
+  EXPECT_NE(zoneLook(3).mute.colour, 0xFF0000U);
 }
 
 TEST_F(MuteSolo, ZoneMuteKeepsPressedMutesAndReleasesAll) {
@@ -105,7 +105,7 @@ TEST_F(MuteSolo, ZoneMuteKeepsPressedMutesAndReleasesAll) {
     EXPECT_BYTES(attenuation(0x80, 0x80), lastAttenuation(p));
     EXPECT_BYTES(frames::buildWriteZone(4, 4 | 0x80), framesTo(p, Command::WriteZone).back());
   }
-  EXPECT_EQ(zoneLook(4).mute.colour, colour::Red);
+  EXPECT_EQ(zoneLook(4).mute.colour, 0xFF0000U);
   EXPECT_TRUE(zoneLook(4).mute.down);
   ms().toggleZoneMute(4);
   for (int p : {1, 2}) {

@@ -30,7 +30,7 @@ TEST_F(Power, DoubleClickSwitchesOffAndOnWithOneEventEach) {
   control().power().togglePower(1);
   EXPECT_TRUE(ctl(1).powerOn);
   EXPECT_EQ(setPowerCount(1, true), 3);
-  EXPECT_EQ(look(1).power.colour, colour::Blue);
+  EXPECT_EQ(look(1).power.colour, 0x0000FFU);
   EXPECT_TRUE(look(1).power.down);
   EXPECT_EQ(reg().ampsOnCount, 1);
   EXPECT_EQ(reg().zone(1).zoneOnCount, 1);
@@ -42,7 +42,7 @@ TEST_F(Power, DoubleClickSwitchesOffAndOnWithOneEventEach) {
   EXPECT_EQ(setPowerCount(1, false), 3);
   EXPECT_FALSE(look(1).power.down);
   EXPECT_EQ(reg().ampsOnCount, 0);
-  EXPECT_EQ(masterLook().off.colour, colour::Lime);
+  EXPECT_EQ(masterLook().off.colour, 0x00FF00U);
   control().power().togglePower(1);  // on again before the amplifier reported
   EXPECT_EQ(events(), (QStringList{"Remote On", "Remote Off", "Remote On"}));
   control().power().togglePower(1);
@@ -104,25 +104,25 @@ TEST_F(Power, TwoZonesQueuedSwitchOneAmplifierPerSecond) {
   placeInZones({1, 1, 1, 2, 2, 2});
   control().power().startZoneSequence(1);
   control().power().startZoneSequence(2);
-  EXPECT_EQ(zoneLook(1).on.colour, colour::Yellow);
-  EXPECT_EQ(zoneLook(2).on.colour, colour::Yellow);
+  EXPECT_EQ(zoneLook(1).on.colour, 0xFFFF00U);
+  EXPECT_EQ(zoneLook(2).on.colour, 0xFFFF00U);
   for (int s = 1; s <= 6; ++s) {
     f.clock.advance(1000);
     EXPECT_EQ(reg().ampsOnCount, s) << "second " << s;
     if (s == 3) {
-      EXPECT_EQ(zoneLook(1).on.colour, colour::Yellow);
+      EXPECT_EQ(zoneLook(1).on.colour, 0xFFFF00U);
     }
     if (s == 4) {
-      EXPECT_EQ(zoneLook(1).on.colour, colour::Lime);  // a second after the third
+      EXPECT_EQ(zoneLook(1).on.colour, 0x00FF00U);  // a second after the third
     }
   }
   EXPECT_EQ(switchOnOrder(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(zoneLook(2).on.colour, colour::Yellow);
+  EXPECT_EQ(zoneLook(2).on.colour, 0xFFFF00U);
   f.clock.advance(1000);
-  EXPECT_EQ(zoneLook(2).on.colour, colour::Lime);
+  EXPECT_EQ(zoneLook(2).on.colour, 0x00FF00U);
   EXPECT_FALSE(f.clock.isActive(TimerId::Timer_On_Secuencial));
   EXPECT_EQ(control().power().queuedZones(), 0);
-  EXPECT_EQ(masterLook().on.colour, colour::Lime);
+  EXPECT_EQ(masterLook().on.colour, 0x00FF00U);
   EXPECT_EQ(events().count("Remote On"), 6);
 }
 
@@ -150,8 +150,8 @@ TEST_F(Power, ZoneOffStopsTheSequenceAndTheOtherZoneWaitsForTheNextOn) {
   control().power().switchZoneOff(1);
   EXPECT_FALSE(f.clock.isActive(TimerId::Timer_On_Secuencial));
   EXPECT_EQ(setPowerCount(1, false), 3);
-  EXPECT_EQ(zoneLook(1).off.colour, colour::Lime);
-  EXPECT_EQ(zoneLook(1).on.colour, colour::Silver);
+  EXPECT_EQ(zoneLook(1).off.colour, 0x00FF00U);
+  EXPECT_EQ(zoneLook(1).on.colour, 0xC0C0C0U);
   f.clock.advance(5000);
   EXPECT_EQ(switchOnOrder(), std::vector<int>{1});
   // Zone 2 is still queued and goes on once some zone's "On" restarts the timer.
@@ -176,7 +176,7 @@ TEST_F(Power, UserModeZoneOnDoesNothingWhileOffAndMasterOffWork) {
   f.link.clearRecords();
   core().mode = OperatingMode::User;
   control().power().masterOn();
-  EXPECT_EQ(masterLook().on.colour, colour::Yellow);
+  EXPECT_EQ(masterLook().on.colour, 0xFFFF00U);
   EXPECT_EQ(control().power().queuedZones(), 0);
   control().power().startZoneSequence(1);
   EXPECT_FALSE(f.clock.isActive(TimerId::Timer_On_Secuencial));
@@ -194,7 +194,7 @@ TEST_F(Power, MasterOnQueuesEveryActiveZone) {
   EXPECT_EQ(control().power().queuedZone(2), 3);
   f.clock.advance(2000);
   EXPECT_EQ(switchOnOrder(), (std::vector<int>{2, 1}));
-  EXPECT_EQ(masterLook().on.colour, colour::Lime);
+  EXPECT_EQ(masterLook().on.colour, 0x00FF00U);
 }
 
 TEST_F(Power, FrontPanelChangesAreAdoptedWithinOneTick) {

@@ -22,8 +22,8 @@ TEST_F(Zones, MembershipAndActiveZones) {
   EXPECT_FALSE(reg().zone(0).zoneActive);
   EXPECT_EQ(zoneLook(2).slot, 0);
   EXPECT_EQ(zoneLook(5).slot, 1);
-  EXPECT_EQ(zoneLook(5).off.colour, colour::Lime);
-  EXPECT_EQ(zoneLook(5).on.colour, colour::Silver);
+  EXPECT_EQ(zoneLook(5).off.colour, 0x00FF00U);
+  EXPECT_EQ(zoneLook(5).on.colour, 0xC0C0C0U);
   EXPECT_EQ(zoneLook(5).on.hint, "Click to Power On Group's Amps");
   EXPECT_EQ(zoneLook(2).name.text, "Group 2");
 }
@@ -140,25 +140,25 @@ TEST_F(Zones, PowerButtonsAndOffIndicatorFollowTheReports) {
   for (int p : {1, 2}) mon(p).reportedOn = true;
   f.clock.start(TimerId::TimerApagadas);
   f.clock.advance(250);
-  EXPECT_EQ(zoneLook(3).on.colour, colour::Lime);
-  EXPECT_EQ(zoneLook(3).off.colour, colour::Silver);
+  EXPECT_EQ(zoneLook(3).on.colour, 0x00FF00U);
+  EXPECT_EQ(zoneLook(3).off.colour, 0xC0C0C0U);
   EXPECT_FALSE(zoneLook(3).offLight.on);
   mon(2).reportedOn = false;
   f.clock.advance(250);
-  EXPECT_EQ(zoneLook(3).on.colour, colour::Silver);
+  EXPECT_EQ(zoneLook(3).on.colour, 0xC0C0C0U);
   EXPECT_TRUE(zoneLook(3).offLight.on);
   EXPECT_TRUE(masterLook().offLight.on);
   mon(1).reportedOn = false;
   f.clock.advance(250);
-  EXPECT_EQ(zoneLook(3).off.colour, colour::Lime);
+  EXPECT_EQ(zoneLook(3).off.colour, 0x00FF00U);
   // A member that runs directly counts as on; a lost one as off.
   mon(1).directOn = true;
   mon(2).reportedOn = true;
   mon(2).connected = false;
   f.clock.advance(250);
   EXPECT_TRUE(zoneLook(3).offLight.on);
-  EXPECT_EQ(zoneLook(3).off.colour, colour::Silver);
-  EXPECT_EQ(zoneLook(3).on.colour, colour::Silver);
+  EXPECT_EQ(zoneLook(3).off.colour, 0xC0C0C0U);
+  EXPECT_EQ(zoneLook(3).on.colour, 0xC0C0C0U);
 }
 
 TEST_F(Zones, ProtectionIndicators) {
@@ -183,7 +183,7 @@ TEST_F(Zones, SelectZoneGivesItsAmplifiersFullTelemetry) {
   EXPECT_TRUE(mon(3).fullTelemetry);
   EXPECT_EQ(requested, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(zoneLook(2).name.background, 0x0000C8u);
-  EXPECT_EQ(zoneLook(2).name.colour, colour::White);
+  EXPECT_EQ(zoneLook(2).name.colour, 0xFFFFFFU);
   EXPECT_EQ(zoneLook(1).name.background, 0xC4C4FFu);
   requested.clear();
   zones().selectZone(2);  // already shown

@@ -238,7 +238,7 @@ TEST_F(ControlE2E, FrontPanelAttenuationMovesTheFader) {
   // A muted channel at the panel presses its mute button.
   ASSERT_EQ(fleet.command(QStringLiteral("panel-att 1 168 20")), QStringLiteral("ok"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ctl(1).a.pressedMute; }, 5000));
-  EXPECT_EQ(core->looks().amp(1).a.mute.colour, colour::Red);
+  EXPECT_EQ(core->looks().amp(1).a.mute.colour, 0xFF0000U);
 }
 
 TEST_F(ControlE2E, ShortedLoadRaisesTheAlarmAndWritesLowZLoad) {

@@ -84,7 +84,7 @@ TEST_F(MonitorE2E, ReadoutsAndMetersFollowTheSimulation) {
   // Load readouts and the gain class.
   ASSERT_TRUE(QTest::qWaitFor([&] { return look().a.load.text == "8" && look().b.load.text == "4"; }, 15000))
       << look().a.load.text.toStdString() << " / " << look().b.load.text.toStdString();
-  EXPECT_EQ(look().a.load.background, colour::Lime);
+  EXPECT_EQ(look().a.load.background, 0x00FF00U);
   ASSERT_TRUE(QTest::qWaitFor([&] { return mon().gainClass == 32; }, 10000)) << mon().gainClass;
   EXPECT_EQ(look().a.gain.text, "32");
   ASSERT_EQ(fleet.command(QStringLiteral("gain 1 ab 38")), QStringLiteral("ok"));
@@ -157,7 +157,7 @@ TEST_F(MonitorE2E, FrontPanelPowerOnWritesDirectOn) {
   EXPECT_TRUE(mon().directOn);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return look().power.hint == QStringLiteral("Direct ON, button not active"); }, 3000));
-  EXPECT_EQ(look().power.colour, colour::Blue);
+  EXPECT_EQ(look().power.colour, 0x0000FFU);
   EXPECT_EQ(look().powerAction, AmpBlockLook::PowerAction::None);
 }
 

@@ -156,22 +156,22 @@ TEST_F(ScalingTest, LoadReadoutColoursAndText) {
   EXPECT_NEAR(mon(1).loadZB, 16.04, 0.01);
   EXPECT_EQ(look(1).a.load.text, "8");
   EXPECT_EQ(look(1).b.load.text, "16");
-  EXPECT_EQ(look(1).a.load.background, colour::Lime);
-  EXPECT_EQ(look(1).a.load.colour, colour::Black);
+  EXPECT_EQ(look(1).a.load.background, 0x00FF00U);
+  EXPECT_EQ(look(1).a.load.colour, 0x000000U);
 
   amp(1).control.a.loadAlarm = true;
   monitor().updateLoadImpedance(1, 100, 40, 100, 20, bothMeasurable);
-  EXPECT_EQ(look(1).a.load.background, colour::Red);
-  EXPECT_EQ(look(1).a.load.colour, colour::White);
+  EXPECT_EQ(look(1).a.load.background, 0xFF0000U);
+  EXPECT_EQ(look(1).a.load.colour, 0xFFFFFFU);
 
   // Not measurable and quiet: grey, the value stays.
   monitor().updateLoadImpedance(1, 3, 19, 3, 19, bothMeasurable);
-  EXPECT_EQ(look(1).a.load.background, botones::shade::ReadoutGrey);
+  EXPECT_EQ(look(1).a.load.background, 0xA3A3A3U);
   EXPECT_EQ(look(1).a.load.text, "8");
   // A current byte of 20 makes the quiet channel measurable.
   monitor().updateLoadImpedance(1, 3, 20, 3, 19, bothMeasurable);
-  EXPECT_EQ(look(1).a.load.background, colour::Red);
-  EXPECT_EQ(look(1).b.load.background, botones::shade::ReadoutGrey);
+  EXPECT_EQ(look(1).a.load.background, 0xFF0000U);
+  EXPECT_EQ(look(1).b.load.background, 0xA3A3A3U);
 }
 
 TEST_F(ScalingTest, LoadNeedsTheMeasurableBitAndAnActiveAmplifier) {
@@ -187,14 +187,14 @@ TEST_F(ScalingTest, HighImpedanceReadsNinetyNine) {
   // 200 x 0.737 / (1 x 0.22978) = 641 ohms: valid because above 45.
   for (int i = 0; i < 5; ++i) monitor().updateLoadImpedance(1, 200, 1, 0, 0, 0x0A);
   EXPECT_EQ(look(1).a.load.text, "99");
-  EXPECT_EQ(look(1).a.load.background, colour::Lime);
+  EXPECT_EQ(look(1).a.load.background, 0x00FF00U);
 }
 
 TEST_F(ScalingTest, InvalidSampleTurnsTheReadoutGreyAndIsDropped) {
   // 10 x 0.737 / (3 x 0.22978) = 10.7 ohms from a current byte of 3: not a valid sample.
   monitor().updateLoadImpedance(1, 10, 3, 10, 3, 0x0A);
   EXPECT_EQ(mon(1).impedanceA.samples, 0);
-  EXPECT_EQ(look(1).a.load.background, botones::shade::ReadoutGrey);
+  EXPECT_EQ(look(1).a.load.background, 0xA3A3A3U);
 }
 
 TEST_F(ScalingTest, BridgedLoadShowsTheSumOnPanelA) {
@@ -204,9 +204,9 @@ TEST_F(ScalingTest, BridgedLoadShowsTheSumOnPanelA) {
   EXPECT_EQ(look(1).b.load.text, "8");
   amp(1).control.b.loadAlarm = true;
   monitor().updateLoadImpedance(1, 100, 40, 100, 40, 0x0A);
-  EXPECT_EQ(look(1).a.load.background, colour::Red);
+  EXPECT_EQ(look(1).a.load.background, 0xFF0000U);
   monitor().updateLoadImpedance(1, 2, 0, 100, 40, 0x0A);  // channel A quiet
-  EXPECT_EQ(look(1).a.load.background, botones::shade::ReadoutGrey);
+  EXPECT_EQ(look(1).a.load.background, 0xA3A3A3U);
 }
 
 TEST_F(ScalingTest, GainClassFromTheReferenceRatio) {

@@ -61,9 +61,9 @@ TEST_F(SupervisionTest, FortiethSilentCycleLosesTheAmplifierOnce) {
   EXPECT_EQ(l.powerAction, AmpBlockLook::PowerAction::Reconnect);
   EXPECT_TRUE(l.reconnectPicture);
   EXPECT_FALSE(l.a.fader.enabled);
-  EXPECT_EQ(l.a.mute.colour, botones::shade::ButtonGrey);
-  EXPECT_EQ(l.lock.colour, botones::shade::LockGrey);
-  EXPECT_EQ(l.a.meter.background, colour::Silver);
+  EXPECT_EQ(l.a.mute.colour, 0xA8A8A8U);
+  EXPECT_EQ(l.lock.colour, 0xADADADU);
+  EXPECT_EQ(l.a.meter.background, 0xC0C0C0U);
   EXPECT_EQ(l.a.meter.value, l.a.meter.minimum);
 
   // Polling goes on while lost; nothing more is written.
@@ -92,8 +92,8 @@ TEST_F(SupervisionTest, AReplyRestoresTheBlockAtTheNextCycle) {
   // The reconciliation adopts the state the amplifier reports: it runs, so its button is blue.
   clock.advance(500);
   EXPECT_TRUE(amp(1).control.powerOn);
-  EXPECT_EQ(look(1).power.colour, colour::Blue);
-  EXPECT_EQ(look(1).power.fontColour, colour::White);
+  EXPECT_EQ(look(1).power.colour, 0x0000FFU);
+  EXPECT_EQ(look(1).power.fontColour, 0xFFFFFFU);
 }
 
 TEST_F(SupervisionTest, RestoredButtonsShowTheChannelState) {
@@ -104,10 +104,10 @@ TEST_F(SupervisionTest, RestoredButtonsShowTheChannelState) {
   ASSERT_FALSE(mon(1).connected);
   reply(1, test::statusReport({}));
   cycle();
-  EXPECT_EQ(look(1).a.mute.colour, colour::Red);
-  EXPECT_EQ(look(1).b.mute.colour, botones::shade::ButtonGrey);
-  EXPECT_EQ(look(1).b.solo.colour, colour::Yellow);
-  EXPECT_EQ(look(1).lock.colour, colour::Yellow);
+  EXPECT_EQ(look(1).a.mute.colour, 0xFF0000U);
+  EXPECT_EQ(look(1).b.mute.colour, 0xA8A8A8U);
+  EXPECT_EQ(look(1).b.solo.colour, 0xFFFF00U);
+  EXPECT_EQ(look(1).lock.colour, 0xFFFF00U);
   EXPECT_TRUE(look(1).lock.down);
 }
 
@@ -116,8 +116,8 @@ TEST_F(SupervisionTest, LossReleasesTheZoneButtonsAndCount) {
   core->looks().updateZone(1, [](ZoneStripLook& z) { z.on.colour = colour::Lime; });
   cycle(41);
   EXPECT_EQ(core->registry().zone(1).zoneOnCount, 1);
-  EXPECT_EQ(core->looks().zone(1).on.colour, colour::Silver);
-  EXPECT_EQ(core->looks().zone(1).off.colour, colour::Silver);
+  EXPECT_EQ(core->looks().zone(1).on.colour, 0xC0C0C0U);
+  EXPECT_EQ(core->looks().zone(1).off.colour, 0xC0C0C0U);
 }
 
 TEST_F(SupervisionTest, PowerButtonLooks) {
@@ -214,7 +214,7 @@ TEST_F(SupervisionTest, SignalLightsByPostLevel) {
 TEST_F(SupervisionTest, ReducedViewSignalLights) {
   monitor().updateReducedSignalLeds(1, 8, 7);
   EXPECT_EQ(look(1).a.reducedSignal, (LightLook{true, 0x008000, true, {}, 0x000000}));
-  EXPECT_EQ(look(1).b.reducedSignal.colour, colour::Black);
+  EXPECT_EQ(look(1).b.reducedSignal.colour, 0x000000U);
   EXPECT_FALSE(look(1).b.reducedSignal.on);
 }
 
@@ -229,8 +229,8 @@ TEST_F(SupervisionTest, SwitchedOffLook) {
     EXPECT_FALSE(ch->temperature.on || ch->protection.on || ch->clip.on || ch->signal.on ||
                  ch->reducedSignal.on);
     EXPECT_EQ(ch->meter.value, -100);
-    EXPECT_EQ(ch->load.background, botones::shade::ReadoutGrey);
-    EXPECT_EQ(ch->load.colour, colour::Black);
+    EXPECT_EQ(ch->load.background, 0xA3A3A3U);
+    EXPECT_EQ(ch->load.colour, 0x000000U);
   }
   EXPECT_EQ(mon(1).meterValueA, -100);
 }

@@ -286,8 +286,8 @@ TEST_F(TelemetryTest, LoadAndSignalFromEachReplyKind) {
   // StatusReport: loads and the reduced view's lights from the output voltages.
   reply(1, test::statusReport({7, 0, 8, 0}, Status{0x01, 0x8A}));
   EXPECT_TRUE(look(1).a.reducedSignal.on);
-  EXPECT_EQ(look(1).a.reducedSignal.colour, colour::Green);
-  EXPECT_EQ(look(1).b.reducedSignal.colour, colour::Black);
+  EXPECT_EQ(look(1).a.reducedSignal.colour, 0x008000U);
+  EXPECT_EQ(look(1).b.reducedSignal.colour, 0x000000U);
 }
 
 TEST_F(TelemetryTest, Telemetry9AHasNoAttenuations) {

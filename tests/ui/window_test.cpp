@@ -272,7 +272,7 @@ TEST(MainWindow, ModelPanelClickSelectsTheAmplifier) {
   EXPECT_EQ(w.rules.currentZone, 3);
   EXPECT_EQ(w.f.core->looks().amp(2).model.background, 0x0000C8u);
   EXPECT_EQ(w.f.core->looks().amp(1).model.background, 0xC4C4FFu);
-  EXPECT_EQ(w.f.core->looks().amp(2).model.colour, colour::White);
+  EXPECT_EQ(w.f.core->looks().amp(2).model.colour, 0xFFFFFFU);
 }
 
 // A hold of the core (claims, "Mains" requests) keeps the thread but not the screen: the window
