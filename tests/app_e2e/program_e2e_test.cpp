@@ -120,6 +120,20 @@ void dragFader(QWidget* fader, double fraction) {
   QTest::mouseRelease(fader, Qt::LeftButton, {}, to.toPoint());
 }
 
+// Ends the program's event loop with 2 once `ms` have passed, unless the test ends first: a
+// guard left pending by one test must not end the program of a later one.
+class Deadline {
+ public:
+  explicit Deadline(int ms) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    timer_.start(ms);
+  }
+
+ private:
+  QTimer timer_;
+};
+
 class ProgramE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -208,7 +222,7 @@ TEST_F(ProgramE2e, AskedPasswordStartUpOptionAndCloseWriteSettingsAndTheLastScen
     });
     watch.start(50);
   };
-  QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });
+  const Deadline deadline(60000);
   EXPECT_EQ(runCorvane(start), 0);
 
   EXPECT_TRUE(closing) << "the last scene was not loaded";
@@ -317,7 +331,7 @@ TEST_F(ProgramE2e, SavePresetS3ThenLoadItFromTheMenuRestoresTheAttenuation) {
     });
     drive.start(200);
   };
-  QTimer::singleShot(90000, [] { QCoreApplication::exit(2); });
+  const Deadline deadline(90000);
   runCorvane(start);
   ASSERT_EQ(step, Step::Done) << "stopped at step " << int(step)
                               << "; seen: " << op.seen.join(" | ").toStdString();
@@ -462,7 +476,7 @@ TEST_F(ProgramE2e, ForcedAlarmsAndStandByAreLitInTheirColoursOnTheScreen) {
     });
     drive.start(100);
   };
-  QTimer::singleShot(90000, [] { QCoreApplication::exit(2); });
+  const Deadline deadline(90000);
   EXPECT_EQ(runCorvane(start), 0);
   ASSERT_EQ(step, Step::Done) << "stopped at step " << int(step) << ": " << last
                               << "; seen: " << op.seen.join(" | ").toStdString();
@@ -601,7 +615,7 @@ TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
     });
     drive.start(100);
   };
-  QTimer::singleShot(120000, [] { QCoreApplication::exit(2); });
+  const Deadline deadline(120000);
   EXPECT_EQ(runCorvane(start), 0);
 
   ASSERT_EQ(step, Step::Done) << "stopped at step " << int(step) << ", load box " << loadText.toStdString()
@@ -733,7 +747,7 @@ TEST_F(ProgramE2e, TheMetersFollowTheOutputAfterAScanAndAfterAQuickPresetLoad) {
     });
     drive.start(100);
   };
-  QTimer::singleShot(90000, [] { QCoreApplication::exit(2); });
+  const Deadline deadline(90000);
   runCorvane(start);
   EXPECT_EQ(step, Step::Over) << "seen: " << op.seen.join(" | ").toStdString();
   EXPECT_GT(litAfterScan, 0) << "dark after the configuration";
