@@ -173,6 +173,7 @@ TEST(IndicatorPixels, MetersLightTheShareOfTheirRangeTheValueReaches) {
   for (auto [scale, minimum] : scales) {
     w.mon().selectScale(ScaleKind::Vout, scale);
     w.mon().showOutputHeadroom(1, 40, 200);
+    QApplication::processEvents();
     for (auto* bar : {meterA, meterB}) {
       const double value = bar->value();
       const double expected = std::clamp((value - minimum) / (0 - minimum), 0.0, 1.0) * segments;
@@ -180,6 +181,16 @@ TEST(IndicatorPixels, MetersLightTheShareOfTheirRangeTheValueReaches) {
           << "scale " << scale << " value " << value;
     }
   }
+  // "Temp": 0 to 230.
+  w.mon().selectMeterMode(4);
+  w.mon().showTemperature(1, 150, 120);
+  QApplication::processEvents();
+  for (auto* bar : {meterA, meterB}) {
+    const double expected = std::clamp(bar->value() / 230.0, 0.0, 1.0) * segments;
+    EXPECT_GT(expected, 2);
+    EXPECT_TRUE(px::litSegmentsBetween(bar, int(expected) - 1, int(expected) + 1)) << "temp " << bar->value();
+  }
+  w.mon().selectMeterMode(3);
   // Output at full scale lights every segment; none lights without output.
   w.mon().selectScale(ScaleKind::Vout, 1);
   w.mon().showOutputHeadroom(1, 255, 0);
