@@ -72,6 +72,7 @@ void AmpsConfig::openFromMenu() {
     r.takeSnapshotOf(p);
   }
   r.scanCount = n;
+  released_ = n > 0;
   core_.timers().stop(TimerId::Timer_Atenuadores);
   show(true);
 }
@@ -224,9 +225,14 @@ void AmpsConfig::addAmplifier() {
     core_.link().sendIdentifiers(row.position, kWriteIdentifiersBurst);
     r.takeSnapshotOf(row.position);
   }
+  const bool released = released_;
   closeDialog();
-  core_.scan().startScan();
+  // A scan claims the known amplifiers again itself; without one (the operator kept the
+  // scene) they are claimed here.
+  if (!core_.scan().startScan() && released) reclaimReleased();
 }
+
+void AmpsConfig::reclaimReleased() { core_.identification().reclaim(core_.registry().ampCount); }
 
 void AmpsConfig::writeRowsToRegistry() {
   AmpRegistry& r = core_.registry();
@@ -303,6 +309,7 @@ void AmpsConfig::closeDialog() {
   core_.scan().closeDialog();
   core_.persistence().sceneHost().setScanAmpsEnabled(true);
   look_.cancelVisible = false;
+  released_ = false;
   AmpRegistry& r = core_.registry();
   for (int p = 1; p <= kMaxAmps; ++p) {
     ControlState& c = r.amp(p).control;
@@ -321,6 +328,9 @@ void AmpsConfig::onCancelTimer() { finishAfterWait(TimerId::TimerCancelConfig); 
 void AmpsConfig::finishAfterWait(int timer) {
   core_.timers().stop(timer);
   applyConfig();
+  // The opening from the menu released the amplifiers; whether a module still answers after
+  // Disconnect or only stops its own reports, claimed again it reports here either way.
+  if (released_) reclaimReleased();
   // Counted from the apply step, so that the rebuilt blocks' meters get the mode's ranges and
   // labels: a block is built with neither.
   core_.timers().restart(TimerId::Timer_Vumetros);

@@ -97,6 +97,8 @@ class AmpsConfig {
   void onCancelTimer();
   // The end of the three seconds after "OK" or "Cancel": apply, close, controls back.
   void finishAfterWait(int timer);
+  // The master setup again to every known amplifier, three rounds a second apart.
+  void reclaimReleased();
   void changed() const {
     if (hooks_.changed) hooks_.changed();
   }
@@ -107,6 +109,9 @@ class AmpsConfig {
   ConfigDialogLook look_;
   QList<ConfigRowLook> opened_;  // the rows as the dialog opened, for "Cancel"
   bool appliedBefore_ = false;
+  // Opened from the menu: the known amplifiers were told to Disconnect and are claimed again
+  // once the configuration is applied (or when "Add Amp" starts no scan).
+  bool released_ = false;
 };
 
 // Model number and mains region from the 8 model characters of an amplifier's serial field.

@@ -93,17 +93,33 @@ void Identification::startMasterSetup() {
     if (reg_.amp(p).carriedOver) continue;
     for (int i = 0; i < options_.claimDisconnectBurst; ++i) link_.sendCommand(p, Command::Disconnect);
   }
+  // The scan's preparation told the carried-over amplifiers to Disconnect as well. A module
+  // may read that as "stop answering", so they are claimed again with the new ones; they keep
+  // what they carried over and skip the identification.
   for (int round = 0; round < options_.claimRounds; ++round) {
-    for (int p = 1; p <= n; ++p) {
-      if (!reg_.amp(p).carriedOver) link_.sendMasterSetup(p);
-    }
+    claimRound(n);
     scan_.setProgressPosition(round - (options_.claimRounds - 1));
-    timers_.hold(options_.claimHoldMs);
   }
   subnet_.setLocalAddress(reg_.localAddress);
   subnet_.setNetmask(reg_.localNetmask);
   stepAttempts_.fill(0);
   timers_.start(TimerId::Timer_Master);
+}
+
+void Identification::claimRound(int count) {
+  for (int p = 1; p <= count; ++p) {
+    if (!reg_.amp(p).control.deleted) link_.sendMasterSetup(p);
+  }
+  timers_.hold(options_.claimHoldMs);
+}
+
+void Identification::reclaim(int count) {
+  const int n = std::clamp(count, 0, kMaxAmps);
+  if (n == 0) return;
+  for (int round = 0; round < options_.claimRounds; ++round) claimRound(n);
+  // The setups moved reception to the scan endpoint; the amplifiers answer on the reply one.
+  link_.closeEndpoint(Endpoint::Scan);
+  link_.openReplyEndpoint();
 }
 
 void Identification::onMasterTick() {

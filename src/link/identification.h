@@ -37,8 +37,12 @@ class Identification {
   Identification(AmpRegistry& reg, Link& link, TimerService& timers, Prompts& prompts, DiagnosticTrace& trace,
                  LookBoard& looks, ScanHooks& hooks, DiscoveryScan& scan, IdentificationOptions options = {});
 
-  // TimerMaster0: Disconnect bursts, three claim rounds one second apart, then Timer_Master.
+  // TimerMaster0: Disconnect bursts to the new amplifiers, three claim rounds one second apart
+  // (carried-over amplifiers included), then Timer_Master.
   void startMasterSetup();
+  // Positions 1..count (deleted ones left out) claimed again after something released them:
+  // the same three rounds, without identification; the replies are then received again.
+  void reclaim(int count);
   void onMasterTick();
   void onStepTick(Step step);
 
@@ -68,6 +72,8 @@ class Identification {
   static bool& doneFlag(AmpRecord& a, Step step);
 
   void openReplyEndpoint();
+  // One round of MasterSetup to positions 1..count (deleted ones left out), then the wait.
+  void claimRound(int count);
   void advance(Step step);
   void drop(int position, Step step);
   void endSequence();

@@ -46,6 +46,18 @@ TEST(StartOptions, BuildAFleetWithAddressesModelsNamesAndZones) {
   EXPECT_EQ(macs.size(), 16);
 }
 
+TEST(StartOptions, DisconnectReadingFromTheOptionOrTheFleetFile) {
+  EXPECT_EQ(parse({"--count", "2"}).fleet.disconnect, DisconnectReading::StopsAnswers);
+  EXPECT_EQ(parse({"--disconnect", "answers"}).fleet.disconnect, DisconnectReading::StopsAnswers);
+  EXPECT_EQ(parse({"--disconnect", "reports"}).fleet.disconnect, DisconnectReading::StopsReports);
+  QString error;
+  EXPECT_FALSE(parseArguments({"--disconnect", "maybe"}, &error).has_value());
+  const auto f = parseFleetJson(R"({"disconnect": "reports", "amplifiers": [{}]})", &error);
+  ASSERT_TRUE(f.has_value()) << error.toStdString();
+  EXPECT_EQ(f->disconnect, DisconnectReading::StopsReports);
+  EXPECT_FALSE(parseFleetJson(R"({"disconnect": "both", "amplifiers": [{}]})", &error).has_value());
+}
+
 TEST(StartOptions, AddressesSkipNetworkAndBroadcastAndForeignOnesFollow) {
   const StartOptions o = parse({"--count", "3", "--first", "10.77.1.253", "--foreign", "2"});
   QStringList got;

@@ -191,6 +191,45 @@ TEST_F(FleetProtocol, NothingIsSentBeforeAMasterIsSetNorAfterDisconnect) {
   EXPECT_EQ(fleet.amp(1).attB, 9);
 }
 
+// The two readings of Disconnect: the module falls silent to its master, or it keeps
+// answering requests and stops only its unsolicited notices; a master setup ends either.
+TEST(FleetDisconnect, EachReadingStopsWhatItSaysUntilTheNextMasterSetup) {
+  const struct {
+    DisconnectReading reading;
+    bool answersAfter;
+  } cases[] = {{DisconnectReading::StopsAnswers, false}, {DisconnectReading::StopsReports, true}};
+  const QByteArray status = frames::buildTelemetryRequest(frames::Command::RequestStatus);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.reading));
+    FleetConfig config = fleetOf(1);
+    config.disconnect = c.reading;
+    Fleet fleet(config);
+    SimAmp& a = fleet.amp(1);
+    const auto request = [&] { return fleet.receive(toCommandPort(kAmp1, status), 0); };
+    // An alarm change reaches the master as a notice while it reports.
+    const auto noticeAt = [&](qint64 t) {
+      a.channel[0].forceClip = !a.channel[0].forceClip;
+      return fleet.advance(t);
+    };
+    claim(fleet, kAmp1);
+    fleet.advance(0);
+    EXPECT_EQ(noticeAt(100).size(), 1);
+
+    fleet.receive(toCommandPort(kAmp1, frames::buildCommand(frames::Command::Disconnect)), 0);
+    EXPECT_EQ(request().size(), c.answersAfter ? 1 : 0);
+    EXPECT_TRUE(noticeAt(200).isEmpty());
+    EXPECT_EQ(a.master.isEmpty(), !c.answersAfter);
+    EXPECT_FALSE(a.reporting);
+
+    claim(fleet, kAmp1);
+    ASSERT_EQ(request().size(), 1);
+    EXPECT_EQ(request().first().peerAddress, QString::fromLatin1(kMaster));
+    const QList<Packet> notice = noticeAt(300);
+    ASSERT_EQ(notice.size(), 1);
+    EXPECT_EQ(quint8(notice.first().data[1]), 0x4A);
+  }
+}
+
 TEST_F(FleetProtocol, MasterSetupSetsMasterAndPortAndAnswersWithA) {
   const QList<Packet> answer = claim(fleet, kAmp1, 25123);
   ASSERT_EQ(answer.size(), 1);

@@ -3,6 +3,7 @@
 #include "app/amps_config.h"
 #include "app/window_rules.h"
 #include "link/frames/frames.h"
+#include "support/bytes.h"
 #include "support/core_fixture.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,80 @@ TEST(AmpsConfig, CancelDropsTheEditsAndWritesWhatTheAmplifiersHad) {
   EXPECT_EQ(f.sent(2, identifiers("Stage L", "Left", "Right", false)), 6);
   EXPECT_EQ(f.sent(2, writeZone(5, 0)), 0);
   EXPECT_EQ(f.closed, 1);
+}
+
+// What the master setup sends to one amplifier, in one round.
+const QList<QByteArray> kClaimExchange{"L", "SDI10.77.0.1", "SDP25000", "E"};
+
+// The configuration port datagrams to `address` after index `from`, with their times.
+std::vector<test::SentDatagram> claimsTo(const test::FakeUdpLink& link, const QString& address,
+                                         std::size_t from = 0) {
+  std::vector<test::SentDatagram> out;
+  for (std::size_t i = from; i < link.sent.size(); ++i) {
+    if (link.sent[i].dest == address && link.sent[i].destPort == 65535) out.push_back(link.sent[i]);
+  }
+  return out;
+}
+
+// The menu opening told every amplifier to Disconnect; a module that then stops answering is
+// claimed again after the apply step, three rounds a second apart, whichever button closed it.
+TEST(AmpsConfig, ClosingAMenuOpeningClaimsEveryAmplifierAgainAfterTheApplyStep) {
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ConfigFixture f;
+    f.config.openFromMenu();
+    f.link.clearRecords();
+    const qint64 t0 = f.clock.nowMs();
+    ok ? f.config.confirm() : f.config.cancel();
+    f.clock.advance(3000);
+    ASSERT_EQ(f.closed, 1);
+    // Where the apply step's last command went: the claims follow it.
+    std::size_t lastCommand = 0;
+    for (std::size_t i = 0; i < f.link.sent.size(); ++i) {
+      if (f.link.sent[i].destPort == 1001) lastCommand = i;
+    }
+    ASSERT_GT(lastCommand, 0U);
+    for (int p = 1; p <= 3; ++p) {
+      const QString address = f.core->registry().amp(p).ipAddress;
+      SCOPED_TRACE(address.toStdString());
+      const std::vector<test::SentDatagram> sent = claimsTo(f.link, address);
+      ASSERT_EQ(sent.size(), 12U);
+      for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_BYTES(kClaimExchange.at(qsizetype(i % 4)), sent[i].data);
+        EXPECT_EQ(sent[i].localPort, 24000);
+        EXPECT_EQ(sent[i].atMs, t0 + 3000 + qint64(i / 4) * 1000);
+      }
+      EXPECT_EQ(claimsTo(f.link, address, lastCommand + 1).size(), 12U);
+      EXPECT_EQ(f.sent(p, command(Command::Disconnect)), 0);
+    }
+    // Replies and reports come in on the reply endpoint again.
+    EXPECT_TRUE(f.link.isOpen(Endpoint::Reply));
+    EXPECT_FALSE(f.link.isOpen(Endpoint::Scan));
+  }
+}
+
+TEST(AmpsConfig, TheConfigurationAfterAScanClaimsNothingMore) {
+  ConfigFixture f;
+  f.config.openAfterScan();
+  f.config.confirm();
+  f.clock.advance(3000);
+  ASSERT_EQ(f.closed, 1);
+  for (int p = 1; p <= 3; ++p) EXPECT_TRUE(claimsTo(f.link, f.core->registry().amp(p).ipAddress).empty());
+}
+
+TEST(AmpsConfig, AddAmpWhoseScanTheOperatorCancelsClaimsTheReleasedAmplifiersAgain) {
+  ConfigFixture f;
+  f.config.openAfterScan();  // blocks on the screen: a scan asks before it drops them
+  f.config.confirm();
+  f.clock.advance(3000);
+  f.config.openFromMenu();
+  f.link.clearRecords();
+  f.prompts.answers = {1};  // "Cancel" to "The current scene data will be lost."
+  f.config.addAmplifier();
+  EXPECT_EQ(f.prompts.questions.size(), 1);
+  EXPECT_EQ(f.core->scan().state(), DiscoveryScan::State::Idle);
+  for (int p = 1; p <= 3; ++p) EXPECT_EQ(claimsTo(f.link, f.core->registry().amp(p).ipAddress).size(), 12U);
+  EXPECT_TRUE(f.link.isOpen(Endpoint::Reply));
 }
 
 TEST(AmpsConfig, MoreWithEveryZoneInUseShowsTheRefusalAndKeepsTheZone) {

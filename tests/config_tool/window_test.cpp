@@ -172,5 +172,33 @@ TEST_F(ToolWindowTest, DialogKeyRules) {
   EXPECT_FALSE(tool.anyChanged());
 }
 
+// Enter (either key) moves from the last field to "OK", and Enter on the focused "OK" confirms,
+// as a click would.
+TEST_F(ToolWindowTest, EnterOnTheFocusedOkConfirms) {
+  scan();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* typed;
+  } cases[] = {{Qt::Key_Return, Qt::NoModifier, "21"}, {Qt::Key_Enter, Qt::KeypadModifier, "22"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    bool confirmedByEnter = false;
+    whenModal("ChangeIpAddress", [&](QDialog* d) {
+      d->findChild<QLineEdit*>(QStringLiteral("Octet_4"))->setFocus();
+      d->findChild<QLineEdit*>(QStringLiteral("Octet_4"))->selectAll();
+      type(d, QString::fromLatin1(c.typed));
+      key(d, c.key, c.modifiers);
+      ASSERT_EQ(d->focusWidget()->objectName(), QStringLiteral("OK"));
+      key(d, c.key, c.modifiers);
+      confirmedByEnter = !d->isVisible();
+      if (d->isVisible()) d->reject();  // the fault: leave the dialog for the next case
+    });
+    clickCell(0, ToolWindow::ColAddress);
+    EXPECT_TRUE(confirmedByEnter);
+    EXPECT_EQ(table()->item(0, ToolWindow::ColNewAddress)->text(), QStringLiteral("192.168.0.") + c.typed);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::config::test

@@ -148,7 +148,8 @@ TEST_F(ScanE2e, TwelveAmplifiersAreFoundClaimedAndIdentifiedAndARescanKeepsThem)
   EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
   expectIdentified(fleet, 12);
 
-  // A second scan: the same order, and nothing but the release goes to the known amplifiers.
+  // A second scan: the same order; the known amplifiers are released and claimed again, and
+  // asked nothing.
   for (const char* line : {"loss 4 0", "loss 9 0"}) ASSERT_EQ(fleet.command(QString::fromLatin1(line)), "ok");
   const QStringList before = positions();
   udp.sent.clear();
@@ -157,12 +158,16 @@ TEST_F(ScanE2e, TwelveAmplifiersAreFoundClaimedAndIdentifiedAndARescanKeepsThem)
   EXPECT_EQ(events, QStringList({"config"}));
   EXPECT_EQ(positions(), before);
   for (int p = 1; p <= 12; ++p) EXPECT_TRUE(core->registry().amp(p).carriedOver) << p;
+  const QList<QByteArray> claim{"L", "SDI10.77.0.1", "SDP25000", "E"};
   for (const auto& s : udp.sent) {
     const bool release = s.data == QByteArray::fromHex("AD0CDA") && s.destPort == 1001;
     const bool probe = s.dest == QLatin1String("255.255.255.255") && s.data == "X";
-    EXPECT_TRUE(release || probe) << s.dest.toStdString() << ":" << s.destPort << " "
-                                  << s.data.toHex().toStdString();
+    const bool claimed = s.destPort == 65535 && claim.contains(s.data);
+    EXPECT_TRUE(release || probe || claimed)
+        << s.dest.toStdString() << ":" << s.destPort << " " << s.data.toHex().toStdString();
   }
+  // Still this workstation's: the release did not cost the monitoring.
+  expectIdentified(fleet, 12);
 }
 
 TEST_F(ScanE2e, AddAmpFindsANewAmplifierAndKeepsTheKnownOnes) {

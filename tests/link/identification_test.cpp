@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace corvane {
 namespace {
 
@@ -62,7 +64,7 @@ class IdentificationTest : public ::testing::Test, public test::CoreFixture {
 
 TEST_F(IdentificationTest, ThreeClaimRoundsOneSecondApartThenTimerMasterClaimsFiveTimes) {
   placeAmps({"10.77.1.9"});
-  fleet.add("10.77.1.9");  // known: never claimed again
+  fleet.add("10.77.1.9");  // known: claimed in the rounds, neither released nor identified again
   fleet.add("10.77.1.2").answersMaster = false;
   fleet.add("10.77.1.3").answersMaster = false;
   QList<int> progress;
@@ -81,7 +83,7 @@ TEST_F(IdentificationTest, ThreeClaimRoundsOneSecondApartThenTimerMasterClaimsFi
   EXPECT_EQ(sentAfter(mark, "10.77.1.9", hex("AD 0C DA")), 0);
   EXPECT_EQ(timesOf("10.77.1.2", "E"), (std::vector<qint64>{t0, t0 + 1000, t0 + 2000}));
   EXPECT_EQ(timesOf("10.77.1.3", "E"), (std::vector<qint64>{t0, t0 + 1000, t0 + 2000}));
-  EXPECT_TRUE(timesOf("10.77.1.9", "E").empty());
+  EXPECT_EQ(timesOf("10.77.1.9", "E"), (std::vector<qint64>{t0, t0 + 1000, t0 + 2000}));
   // The exchange itself, from port 24000 to the configuration port.
   QList<QByteArray> exchange;
   for (const auto& s : link.sentTo("10.77.1.2")) {
@@ -99,6 +101,7 @@ TEST_F(IdentificationTest, ThreeClaimRoundsOneSecondApartThenTimerMasterClaimsFi
   ASSERT_TRUE(fleet.runUntil([&] { return clock.isActive(TimerId::Timer_Identificar); }, 10000));
   EXPECT_EQ(timesOf("10.77.1.2", "E").size(), 8U);
   EXPECT_EQ(timesOf("10.77.1.3", "E").size(), 8U);
+  EXPECT_EQ(timesOf("10.77.1.9", "E").size(), 3U);
   EXPECT_TRUE(reg().amp(2).masterAcknowledged);
   EXPECT_EQ(reg().amp(2).masterAttempts, 5);
   EXPECT_TRUE(traced("Desconectada10.77.1.2voy a hacerle master"));
@@ -167,7 +170,9 @@ TEST_F(IdentificationTest, NewAmplifiersAreClaimedAndIdentified) {
   EXPECT_EQ(core->scan().state(), DiscoveryScan::State::Idle);
 }
 
-TEST_F(IdentificationTest, ReScanOfKnownAmplifiersSendsNoClaimAndNoRequest) {
+// The preparation's Disconnect may silence a module: the known amplifiers are claimed again,
+// in the same three rounds, but asked nothing.
+TEST_F(IdentificationTest, ReScanOfKnownAmplifiersClaimsThemAgainAndSendsNoRequest) {
   fleet.add("10.77.1.1").zone = 3;
   fleet.add("10.77.1.2");
   scanToEnd();
@@ -180,11 +185,27 @@ TEST_F(IdentificationTest, ReScanOfKnownAmplifiersSendsNoClaimAndNoRequest) {
 
   EXPECT_EQ(events, QStringList({"config"}));
   EXPECT_EQ(positions(), QStringList({"10.77.1.1", "10.77.1.2"}));
+  const QList<QByteArray> exchange{"L", "SDI10.77.0.1", "SDP25000", "E"};
+  std::map<QString, std::vector<qint64>> claims;
   for (std::size_t i = mark; i < link.sent.size(); ++i) {
     const auto& s = link.sent[i];
-    const bool disconnect = s.data == hex("AD 0C DA");
-    const bool probe = s.data == "X";
-    EXPECT_TRUE(disconnect || probe) << s.dest.toStdString() << " " << test::dump(s.data);
+    const bool disconnect = s.data == hex("AD 0C DA") && s.destPort == 1001;
+    const bool probe = s.data == "X" && s.dest == "255.255.255.255";
+    const bool claim = s.destPort == 65535 && s.localPort == 24000 && exchange.contains(s.data);
+    EXPECT_TRUE(disconnect || probe || claim) << s.dest.toStdString() << " " << test::dump(s.data);
+    if (claim && s.data == "L") claims[s.dest].push_back(s.atMs);
+  }
+  for (const char* address : {"10.77.1.1", "10.77.1.2"}) {
+    SCOPED_TRACE(address);
+    const std::vector<qint64>& at = claims[QString::fromLatin1(address)];
+    ASSERT_EQ(at.size(), 3U);
+    EXPECT_EQ(at[1] - at[0], 1000);
+    EXPECT_EQ(at[2] - at[1], 1000);
+    QList<QByteArray> round;
+    for (const auto& s : link.sentTo(QString::fromLatin1(address))) {
+      if (s.atMs == at[0] && s.destPort == 65535) round << s.data;
+    }
+    EXPECT_EQ(round, exchange);
   }
   EXPECT_EQ(sentAfter(mark, "10.77.1.1", hex("AD 0C DA")), 9);
   EXPECT_EQ(reg().amp(1).id, "Renamed");

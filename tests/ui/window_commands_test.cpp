@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -124,6 +126,47 @@ TEST(ConfigAmpsForm, TheMenuEntryOffersCancelAndEscapeDropsTheEdits) {
   QApplication::processEvents();
   EXPECT_EQ(w.form(), nullptr);
   EXPECT_EQ(w.f.core->registry().amp(1).id, "Amp1");
+}
+
+// More rows than the dialog shows: the column header stays above them while they scroll, over
+// its columns, and is what the dialog shows there.
+TEST(ConfigAmpsForm, TheColumnHeaderStaysAboveTheRowsWhenTheyScroll) {
+  CommandsFixture w;
+  QStringList addresses;
+  for (int p = 1; p <= 20; ++p) addresses << QStringLiteral("10.77.0.%1").arg(p + 10);
+  w.f.placeAmps(addresses);
+  w.f.core->scanHooks().openConfigDialog();
+  QApplication::processEvents();
+  ConfigAmpsForm* form = w.form();
+  ASSERT_NE(form, nullptr);
+  auto* scroll = form->findChild<QScrollArea*>(QStringLiteral("ScrollBox_Config"));
+  auto* header = form->findChild<QLabel*>(QStringLiteral("Header_5"));  // "ID"
+  auto* firstId = form->findChild<QLineEdit*>(QStringLiteral("Edit_ID_1"));
+  auto* lastId = form->findChild<QLineEdit*>(QStringLiteral("Edit_ID_20"));
+  ASSERT_TRUE(scroll && header && firstId && lastId);
+  ASSERT_EQ(header->text(), "ID");
+  QWidget* viewport = scroll->viewport();
+  const auto at = [viewport](QWidget* child) {
+    return QRect(child->mapTo(viewport, QPoint(0, 0)), child->size());
+  };
+  const QRect headerAt = at(header);
+  EXPECT_GE(headerAt.top(), 0);
+  EXPECT_EQ(headerAt.left(), at(firstId).left());  // over its column
+  EXPECT_EQ(headerAt.width(), at(firstId).width());
+  EXPECT_GT(at(firstId).top(), headerAt.bottom());
+
+  QScrollBar* bar = scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  QApplication::processEvents();
+  EXPECT_EQ(at(header), headerAt);
+  EXPECT_TRUE(header->isVisible());
+  EXPECT_LT(at(firstId).top(), headerAt.bottom());  // scrolled away under the header
+  const QRect lastAt = at(lastId);
+  EXPECT_GT(lastAt.top(), headerAt.bottom());
+  EXPECT_LE(lastAt.bottom(), viewport->height());
+  const QImage shown = viewport->grab().toImage();
+  EXPECT_EQ(shown.copy(headerAt), header->grab().toImage().convertToFormat(shown.format()));
 }
 
 TEST(MainWindowViews, TheReportViewShowsTheReportAndGrowsWithIt) {

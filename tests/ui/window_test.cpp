@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -247,6 +248,55 @@ TEST(MainWindow, TwelfthBlockOfAZoneLiesBeyondThePagesRightEdge) {
   // Reached by scrolling: the page's content is wider than the page.
   EXPECT_GT(page->widget()->width(), twelfth->geometry().right());
   EXPECT_GT(page->horizontalScrollBar()->maximum(), 0);
+}
+
+// The part of `w` that its page's viewport shows, in viewport coordinates.
+QRect shownIn(QScrollArea* page, QWidget* w) {
+  return QRect(w->mapTo(page->viewport(), QPoint(0, 0)), w->size()).intersected(page->viewport()->rect());
+}
+
+// A zone wider than the page: a tree click on its 13th amplifier scrolls that block into view,
+// and the legend stays at the page's left edge, drawn over the blocks that scrolled under it.
+TEST(MainWindow, ATreeClickScrollsItsBlockIntoViewBesideTheFixedLegend) {
+  WindowFixture w;
+  w.showStep();
+  w.rebuildWith(std::vector<int>(13, 1));
+  QScrollArea* page = w.window->page(View::Complete, 1);
+  auto* legend = w.find<QWidget>(controlName(prefix::LegendColumn, 1));
+  auto* last = w.find<QWidget>(controlName(prefix::Block, 13));
+  auto* first = w.find<QWidget>(controlName(prefix::Block, 1));
+  ASSERT_NE(legend, nullptr);
+  ASSERT_NE(last, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(page->isVisible());
+  const QRect legendAt = shownIn(page, legend);
+  ASSERT_EQ(legendAt.left(), 0);
+  ASSERT_LT(shownIn(page, last).width(), last->width());  // beyond the right edge at first
+
+  auto* tree = w.find<QTreeWidget>(QStringLiteral("Arbol_Zonas"));
+  const auto click = [&](int member) {
+    QTreeWidgetItem* item = tree->topLevelItem(0)->child(member);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    QApplication::processEvents();
+  };
+  click(12);
+  EXPECT_EQ(w.rules.selected(), 13);
+  EXPECT_GT(page->horizontalScrollBar()->value(), 0);
+  // Whole, and clear of the legend.
+  const QRect lastAt = shownIn(page, last);
+  EXPECT_EQ(lastAt.size(), last->size());
+  EXPECT_GT(lastAt.left(), legendAt.right());
+  // The legend did not move and is what the page shows at its place: on top of the blocks.
+  EXPECT_EQ(shownIn(page, legend), legendAt);
+  EXPECT_TRUE(legend->isVisible());
+  const QImage shown = page->viewport()->grab().toImage();
+  EXPECT_EQ(shown.copy(legendAt), legend->grab().toImage().convertToFormat(shown.format()));
+  EXPECT_EQ(shown.copy(lastAt), last->grab().toImage().convertToFormat(shown.format()));
+  // The first block lies under the legend now; its own tree click brings it back beside it.
+  EXPECT_LT(shownIn(page, first).left(), legendAt.right());
+  click(0);
+  EXPECT_EQ(page->horizontalScrollBar()->value(), 0);
+  EXPECT_GT(shownIn(page, first).left(), legendAt.right());
 }
 
 TEST(MainWindow, DoubleClickOnThePowerButtonSendsSetPower) {

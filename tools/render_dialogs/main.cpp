@@ -35,6 +35,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTextStream>
 
 #include <cstdio>
@@ -75,6 +76,9 @@ int checkLayout(const QString& name, QWidget* dialog) {
       if (b <= a || b->parentWidget() != a->parentWidget() || !b->isVisibleTo(dialog) ||
           b->objectName().startsWith(QLatin1String("qt_")))
         continue;
+      // A scroll area's content passes under what stays fixed over its viewport (a header).
+      const auto* area = qobject_cast<QScrollArea*>(a->parentWidget()->parentWidget());
+      if (area != nullptr && (area->widget() == a || area->widget() == b)) continue;
       if (a->geometry().intersects(b->geometry())) {
         out() << name << ": " << a->objectName() << " overlaps " << b->objectName() << "\n";
         ++faults;

@@ -18,9 +18,12 @@
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -128,22 +131,45 @@ class Driver {
         stage_ = 3;
         later(1000 * perZone_ + 4000, [this, w] {
           save(w, QStringLiteral("complete-view"));
-          w->run(CommandId::ReducedView);
-          later(3000, [this, w] {
-            save(w, QStringLiteral("reduced-view"));
-            w->run(CommandId::ReportView);
-            later(1000, [this, w] {
-              save(w, QStringLiteral("report-view"));
-              w->run(CommandId::CompleteView);
-              stage_ = 4;
-              core_->closeApplication();
+          if (clickLastOfWideZone(w)) {
+            later(1500, [this, w] {
+              save(w, QStringLiteral("complete-view-scrolled"));
+              otherViews(w);
             });
-          });
+          } else {
+            otherViews(w);
+          }
         });
         return;
       default:
         return;
     }
+  }
+  // A zone wider than its page: the tree click on its last amplifier, which scrolls that
+  // block into view. False when the first zone fits its page.
+  static bool clickLastOfWideZone(ui::MainWindow* w) {
+    auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("Arbol_Zonas"));
+    QTreeWidgetItem* zone = tree != nullptr ? tree->topLevelItem(0) : nullptr;
+    if (zone == nullptr || zone->childCount() == 0) return false;
+    QScrollArea* page = w->page(View::Complete, zone->data(0, Qt::UserRole).toInt() - 1000);
+    if (page == nullptr || page->horizontalScrollBar()->maximum() == 0) return false;
+    QTreeWidgetItem* last = zone->child(zone->childCount() - 1);
+    tree->setCurrentItem(last);
+    emit tree->itemClicked(last, 0);
+    return true;
+  }
+  void otherViews(ui::MainWindow* w) {
+    w->run(CommandId::ReducedView);
+    later(3000, [this, w] {
+      save(w, QStringLiteral("reduced-view"));
+      w->run(CommandId::ReportView);
+      later(1000, [this, w] {
+        save(w, QStringLiteral("report-view"));
+        w->run(CommandId::CompleteView);
+        stage_ = 4;
+        core_->closeApplication();
+      });
+    });
   }
 
   QString folder_;

@@ -125,9 +125,10 @@ AddressDialog::AddressDialog(QWidget* parent) : QDialog(parent) {
   }
   ok_ = button(QStringLiteral("OK"), this);
   auto* cancel = button(QStringLiteral("Cancel"), this);
-  // Enter in a field moves on; only the focused "OK" confirms.
-  ok_->setAutoDefault(false);
-  cancel->setAutoDefault(false);
+  // Enter in a field moves on (the fields keep it to themselves); on a focused button it
+  // presses that button, so the focused "OK" confirms.
+  ok_->setAutoDefault(true);
+  cancel->setAutoDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok_);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -38,15 +40,6 @@ ConfigAmpsForm::ConfigAmpsForm(AmpsConfig& config, QWidget* parent) : QDialog(pa
   grid_ = new QGridLayout(table);
   grid_->setHorizontalSpacing(6);
   grid_->setVerticalSpacing(2);
-  for (int c = 0; c < ConfigDialogLook::kHeader.size(); ++c) {
-    auto* head = new QLabel(ConfigDialogLook::kHeader.at(c), table);
-    head->setObjectName(QStringLiteral("Header_%1").arg(c + 1));
-    head->setAlignment(Qt::AlignCenter);
-    head->setFrameShape(QFrame::StyledPanel);
-    head->setMinimumWidth(std::max(ConfigDialogLook::kHeaderWidths.at(c),
-                                   head->fontMetrics().horizontalAdvance(head->text()) + 12));
-    grid_->addWidget(head, 0, c);
-  }
   grid_->setRowStretch(kMaxAmps + 1, 1);  // the rows stay at the top
 
   auto* scroll = new QScrollArea(this);
@@ -54,6 +47,25 @@ ConfigAmpsForm::ConfigAmpsForm(AmpsConfig& config, QWidget* parent) : QDialog(pa
   scroll->setWidget(table);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  // The column header stays put while the rows scroll: it lies on the viewport, over the
+  // table's first grid row, whose place holders give the columns their widths.
+  header_ = new QWidget(scroll->viewport());
+  header_->setObjectName(QStringLiteral("Panel_Header"));
+  header_->setAutoFillBackground(true);
+  for (int c = 0; c < ConfigDialogLook::kHeader.size(); ++c) {
+    auto* head = new QLabel(ConfigDialogLook::kHeader.at(c), header_);
+    head->setObjectName(QStringLiteral("Header_%1").arg(c + 1));
+    head->setAlignment(Qt::AlignCenter);
+    head->setFrameShape(QFrame::StyledPanel);
+    const int width = std::max(ConfigDialogLook::kHeaderWidths.at(c),
+                               head->fontMetrics().horizontalAdvance(head->text()) + 12);
+    grid_->addItem(
+        new QSpacerItem(width, head->sizeHint().height(), QSizePolicy::Minimum, QSizePolicy::Fixed), 0, c);
+    headers_.append(head);
+  }
+  header_->raise();
+  table->installEventFilter(this);
 
   addAmp_ = new QPushButton(QStringLiteral("Add Amp"), this);
   addAmp_->setObjectName(QStringLiteral("Button_Add_Amp"));
@@ -171,6 +183,25 @@ void ConfigAmpsForm::setLook(const ConfigDialogLook& look) {
   zoneItems_ = look.zoneItems;
   cancel_->setVisible(look.cancelVisible);
   for (QPushButton* b : {ok_, cancel_, addAmp_, groupNames_}) b->setEnabled(look.buttonsEnabled);
+}
+
+bool ConfigAmpsForm::eventFilter(QObject* watched, QEvent* e) {
+  // The table's layout has placed its cells by the time its own resize or layout event
+  // reaches here.
+  if (watched == grid_->parentWidget() && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
+    placeHeader();
+  return QDialog::eventFilter(watched, e);
+}
+
+void ConfigAmpsForm::placeHeader() {
+  int bottom = 0;
+  for (int c = 0; c < headers_.size(); ++c) {
+    const QRect cell = grid_->itemAtPosition(0, c)->geometry();
+    headers_.at(c)->setGeometry(cell);
+    bottom = std::max(bottom, cell.bottom());
+  }
+  // Down to the first row, so that no scrolled row shows above it.
+  header_->setGeometry(0, 0, header_->parentWidget()->width(), bottom + 1 + grid_->verticalSpacing());
 }
 
 void ConfigAmpsForm::reject() {

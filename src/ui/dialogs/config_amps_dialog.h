@@ -26,6 +26,7 @@ class ConfigAmpsForm final : public QDialog {
  protected:
   // Escape cancels only where "Cancel" is offered; the dialog never closes by itself.
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   struct Row {
@@ -40,9 +41,13 @@ class ConfigAmpsForm final : public QDialog {
   };
   void addRow(int index);
   void drawRow(Row& r, const ConfigRowLook& look, const QStringList& zoneItems);
+  // The header over the table's first grid row, where the columns are now.
+  void placeHeader();
 
   AmpsConfig& config_;
   QGridLayout* grid_ = nullptr;
+  QWidget* header_ = nullptr;
+  QList<QLabel*> headers_;
   QList<Row> rows_;
   QStringList zoneItems_;
   QPushButton* ok_ = nullptr;

@@ -257,8 +257,12 @@ void MainWindow::buildPages(QWidget* area) {
       s->hide();
       pages_.at(std::size_t(v)).at(std::size_t(z)) = s;
       if (v < 2 && z >= 1) {
-        auto* l = new LegendColumn(z, v == 1, inner);
+        // On the viewport, over the page's content: it stays at the left while a zone of more
+        // blocks than the page shows scrolls under it.
+        auto* l = new LegendColumn(z, v == 1, s->viewport());
+        l->setAutoFillBackground(true);
         l->move(0, v == 0 ? 2 : 14);
+        l->raise();
         legends_.at(std::size_t(v)).at(std::size_t(z)) = l;
       }
     }
@@ -564,6 +568,19 @@ void MainWindow::onTreeClicked(QTreeWidgetItem* item) {
   const int zone = top->data(0, Qt::UserRole).toInt() - 1000;
   const int position = item->parent() != nullptr ? item->data(0, Qt::UserRole).toInt() : 0;
   rules_.treeClicked(zone, position);
+  scrollToBlock(position);
+}
+
+void MainWindow::scrollToBlock(int position) {
+  if (!AmpRegistry::validPosition(position) || rules_.view == View::Report) return;
+  const int zone = rules_.place(position).zone;
+  if (zone < 1 || zone > kMaxZones) return;
+  const bool complete = rules_.view == View::Complete;
+  QWidget* block = complete ? static_cast<QWidget*>(complete_.at(std::size_t(position)))
+                            : static_cast<QWidget*>(reduced_.at(std::size_t(position)));
+  QScrollArea* page = pages_.at(complete ? 0 : 1).at(std::size_t(zone));
+  // The margin keeps the block clear of the legend over the page's left edge.
+  if (block->parentWidget() == page->widget()) page->ensureWidgetVisible(block, LegendColumn::kWidth + 2, 0);
 }
 
 void MainWindow::run(CommandId id) {

@@ -95,6 +95,8 @@ class MainWindow : public QMainWindow, public WindowPort {
   void refreshStatus();
   void onLookChanged(LookBoard::Kind kind, int index);
   void onTreeClicked(QTreeWidgetItem* item);
+  // A tree click on an amplifier beyond the page's edge brings its block into view.
+  void scrollToBlock(int position);
   void clicked(int number, Control c);
   void doubleClicked(int number, Control c);
   void faderTouched(int number, Control c, FaderEvent e, int value);

@@ -103,6 +103,12 @@ bool readDouble(const QString& text, double lo, double hi, double* out) {
 
 }  // namespace
 
+std::optional<DisconnectReading> disconnectReading(const QString& text) {
+  if (text == QLatin1String("answers")) return DisconnectReading::StopsAnswers;
+  if (text == QLatin1String("reports")) return DisconnectReading::StopsReports;
+  return std::nullopt;
+}
+
 bool isUsableAddress(const QString& address) {
   QHostAddress h;
   if (!h.setAddress(address) || h.protocol() != QAbstractSocket::IPv4Protocol) return false;
@@ -144,6 +150,9 @@ QString usageText() {
       "  --table-interval MS  table refresh (default 1000)\n"
       "  --log FILE|-         log every datagram (\"-\": standard error)\n"
       "  --answer-delay MS    delay of the answers on the configuration port (default 20)\n"
+      "  --disconnect answers|reports\n"
+      "                       what Disconnect stops: everything sent to the master\n"
+      "                       (default) or only the unsolicited status notices\n"
       "  --no-stdin           do not read commands from standard input\n"
       "Type 'help' on standard input or the control socket for the commands.\n");
 }
@@ -156,6 +165,7 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString* err
   QString first = QStringLiteral("10.77.1.1");
   QString fleetFile;
   quint64 seed = 1;
+  std::optional<DisconnectReading> disconnect;
   if (helpRequested) *helpRequested = false;
 
   for (int i = 0; i < args.size(); ++i) {
@@ -229,6 +239,9 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString* err
       ok = readInt(v, 0, 5000, &o.host.answerDelayMs);
     } else if (opt == QLatin1String("--log")) {
       o.host.logPath = v;
+    } else if (opt == QLatin1String("--disconnect")) {
+      disconnect = disconnectReading(v);
+      ok = disconnect.has_value();
     } else {
       *error = QStringLiteral("unknown option %1\n%2").arg(opt, usageText());
       return std::nullopt;
@@ -248,6 +261,7 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString* err
     auto fleet = parseFleetJson(f.read(1 << 20), error);
     if (!fleet) return std::nullopt;
     o.fleet = std::move(*fleet);
+    if (disconnect) o.fleet.disconnect = *disconnect;
     return o;
   }
 
@@ -256,6 +270,7 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString* err
     return std::nullopt;
   }
   o.fleet.seed = seed;
+  if (disconnect) o.fleet.disconnect = *disconnect;
   QString address = first;
   for (int i = 0; i < count + foreign; ++i) {
     const int number = i + 1;
@@ -289,6 +304,13 @@ std::optional<FleetConfig> parseFleetJson(const QByteArray& json, QString* error
   const QJsonObject root = doc.object();
   FleetConfig f;
   f.seed = quint64(root.value(QStringLiteral("seed")).toInteger(1));
+  const auto reading =
+      disconnectReading(root.value(QStringLiteral("disconnect")).toString(QStringLiteral("answers")));
+  if (!reading) {
+    *error = QStringLiteral("\"disconnect\" is \"answers\" or \"reports\"");
+    return std::nullopt;
+  }
+  f.disconnect = *reading;
   const QJsonObject defaults = root.value(QStringLiteral("defaults")).toObject();
   const QJsonArray list = root.value(QStringLiteral("amplifiers")).toArray();
   if (list.isEmpty() || list.size() > kMaxFleet) {

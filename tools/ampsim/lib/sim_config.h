@@ -33,8 +33,14 @@ struct AmpConfig {
   std::array<ChannelSetup, 2> channel;
 };
 
+// What a module does after `Disconnect`; real modules are not documented on this, so both
+// readings are simulated: it stops sending anything to its master, or it keeps answering
+// requests and stops only its unsolicited status notices.
+enum class DisconnectReading { StopsAnswers, StopsReports };
+
 struct FleetConfig {
   quint64 seed = 1;
+  DisconnectReading disconnect = DisconnectReading::StopsAnswers;
   std::vector<AmpConfig> amps;
 };
 
@@ -64,6 +70,8 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString* err
 std::optional<FleetConfig> parseFleetJson(const QByteArray& json, QString* error);
 // The next usable host address after `address` (skips .0 and .255).
 QString nextAddress(const QString& address);
+// "answers" or "reports" (the --disconnect option and the fleet file's "disconnect").
+std::optional<DisconnectReading> disconnectReading(const QString& text);
 // A unicast IPv4 address an amplifier may have.
 bool isUsableAddress(const QString& address);
 

@@ -130,6 +130,7 @@ QJsonObject ampState(const Fleet& fleet, const SimAmp& a, qint64 nowMs) {
   o[QStringLiteral("zoneAttenuation")] = a.zoneAttenuation;
   o[QStringLiteral("master")] = a.master.isEmpty() ? QJsonValue() : QJsonValue(a.master);
   o[QStringLiteral("masterPort")] = a.master.isEmpty() ? QJsonValue() : QJsonValue(a.masterPort);
+  o[QStringLiteral("reporting")] = !a.master.isEmpty() && a.reporting;
   o[QStringLiteral("power")] = a.power;
   o[QStringLiteral("panelPower")] = a.poweredFromPanel;
   o[QStringLiteral("standBy")] = !a.power;

@@ -112,7 +112,7 @@ QByteArray SimAmp::serialField() const {
   return f;
 }
 
-Fleet::Fleet(const FleetConfig& config) : seed_(config.seed) {
+Fleet::Fleet(const FleetConfig& config) : seed_(config.seed), disconnect_(config.disconnect) {
   amps_.reserve(config.amps.size());
   int number = 0;
   for (const AmpConfig& c : config.amps) {
@@ -234,6 +234,7 @@ void Fleet::handleConfigPort(SimAmp& a, const Packet& in, QList<Packet>& out) {
     if (!done.masterAddress.isEmpty()) {
       a.master = done.masterAddress;
       a.masterPort = quint16(done.masterPort > 0 ? done.masterPort : frames::kReplyPort);
+      a.reporting = true;
       sendText(a, in.peerAddress, in.peerPort, QByteArrayLiteral("ACK"), out);
     }
     if (!done.assignAddress.isEmpty()) moveAmp(a.number, done.assignAddress);
@@ -247,6 +248,8 @@ void Fleet::onSetAttenuation(SimAmp& a, quint8, QByteArrayView p, qint64, QList<
 }
 
 void Fleet::onDisconnect(SimAmp& a, quint8, QByteArrayView, qint64, QList<Packet>&) {
+  a.reporting = false;
+  if (disconnect_ == DisconnectReading::StopsReports) return;
   a.master.clear();
   a.masterPort = 0;
 }
@@ -410,7 +413,7 @@ quint8 Fleet::alarmBits(const SimAmp& a, qint64 now) const {
 
 void Fleet::noteAlarms(SimAmp& a, qint64 now, QList<Packet>& out) {
   const quint8 bits = alarmBits(a, now);
-  if (a.lastAlarmBits >= 0 && bits != a.lastAlarmBits) {
+  if (a.lastAlarmBits >= 0 && bits != a.lastAlarmBits && a.reporting) {
     QByteArray payload(3, '\0');
     payload[0] = char(bits);
     sendFrame(a, frames::buildReply(ReplyCode::StatusNotice, payload), out);

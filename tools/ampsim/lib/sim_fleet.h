@@ -68,6 +68,8 @@ struct SimAmp {
 
   QString master;  // empty: reports to nobody
   quint16 masterPort = 0;
+  // Unsolicited status notices go to the master; off from Disconnect to the next master setup.
+  bool reporting = true;
 
   bool power = false;
   bool poweredFromPanel = false;
@@ -124,6 +126,7 @@ class Fleet {
   void panelAttenuation(int number, quint8 a, quint8 b);
 
   [[nodiscard]] quint64 seed() const { return seed_; }
+  [[nodiscard]] DisconnectReading disconnectReading() const { return disconnect_; }
   [[nodiscard]] qint64 lastAdvanceMs() const { return lastAdvance_; }
 
  private:
@@ -152,6 +155,7 @@ class Fleet {
   std::vector<SimAmp> amps_;
   std::array<Handler, 256> handlers_{};
   quint64 seed_ = 1;
+  DisconnectReading disconnect_ = DisconnectReading::StopsAnswers;
   qint64 lastAdvance_ = -1;
 };
 
