@@ -393,8 +393,9 @@ TEST(IndicatorPixels, OffLineBlockCollapsesToItsHead) {
 TEST(IndicatorPixels, ReducedLegendCaptionsLevelWithTheRowsTheyName) {
   LitWindow w({1, 1});
   w.showView(View::Reduced);
+  // The legend stands over the page's viewport, fixed while the blocks scroll under it.
   QScrollArea* page = w.window->page(View::Reduced, 1);
-  QWidget* inner = page->widget();
+  QWidget* inner = page->viewport();
   auto* legend = inner->findChild<QWidget*>(reducedName(prefix::LegendColumn, 1));
   ASSERT_NE(legend, nullptr);
   const QImage image = px::shot(inner);
