@@ -290,8 +290,12 @@ TEST(MainWindow, ATreeClickScrollsItsBlockIntoViewBesideTheFixedLegend) {
   EXPECT_EQ(shownIn(page, legend), legendAt);
   EXPECT_TRUE(legend->isVisible());
   const QImage shown = page->viewport()->grab().toImage();
-  EXPECT_EQ(shown.copy(legendAt), legend->grab().toImage().convertToFormat(shown.format()));
-  EXPECT_EQ(shown.copy(lastAt), last->grab().toImage().convertToFormat(shown.format()));
+  const auto device = [&shown](const QRect& r) {  // grabs hold device pixels
+    const qreal d = shown.devicePixelRatio();
+    return QRect(r.topLeft() * d, r.size() * d);
+  };
+  EXPECT_EQ(shown.copy(device(legendAt)), legend->grab().toImage().convertToFormat(shown.format()));
+  EXPECT_EQ(shown.copy(device(lastAt)), last->grab().toImage().convertToFormat(shown.format()));
   // The first block lies under the legend now; its own tree click brings it back beside it.
   EXPECT_LT(shownIn(page, first).left(), legendAt.right());
   click(0);
