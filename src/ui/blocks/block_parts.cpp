@@ -53,6 +53,9 @@ void PowerPicture::paintEvent(QPaintEvent*) {
   head.lineTo(tip + QPointF(-1, 3));
   head.closeSubpath();
   p.fillPath(head, c);
+  // The picture covers the button's face, so it carries the button's focus frame too.
+  if (const auto* button = qobject_cast<const PanelButton*>(parentWidget()); button && button->hasFocus())
+    drawFocusFrame(p, rect().adjusted(0, 0, -1, -1), button->colour());
 }
 
 void PowerPicture::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -123,6 +123,11 @@ void CompleteBlock::build() {
   connect(thresholds_, &ThresholdPanel::clicked, this, [this](Control c) { emit clicked(position_, c); });
   connect(thresholds_, &ThresholdPanel::stepped, this,
           [this](Control c, int v) { emit stepped(position_, c, v); });
+
+  // Tab walks the block from the head down, channel A's column before channel B's.
+  const QList<QWidget*> order = {power_,  onLine_, faderA_, muteA_,  soloA_, lock_,
+                                 faderB_, muteB_,  soloB_,  adjust_, hide_};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
 }
 
 // Places the channel controls for one or two channels. Body children are given in

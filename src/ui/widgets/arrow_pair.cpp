@@ -27,7 +27,7 @@ void ArrowPair::paintEvent(QPaintEvent*) {
   for (int side = 0; side < 2; ++side) {
     const QRect r(side * half, 0, half, height());
     p.fillRect(r, QColor(0xF0, 0xF0, 0xF0));
-    drawBevel(p, r, Bevel::Raised);
+    if (isEnabled()) drawBevel(p, r, Bevel::Raised);  // flat while it does nothing
     const QRectF in = QRectF(r).adjusted(half * 0.3, height() * 0.25, -half * 0.3, -height() * 0.25);
     QPolygonF tri;
     if (side == 0) {

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPen>
 
 namespace corvane::ui {
 
@@ -17,6 +18,20 @@ void drawBevel(QPainter& p, const QRect& r, Bevel bevel) {
   p.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
   p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
   p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
+  p.restore();
+}
+
+QColor faded(const QColor& ink, const QColor& face) {
+  return QColor::fromRgb((ink.red() + face.red()) / 2, (ink.green() + face.green()) / 2,
+                         (ink.blue() + face.blue()) / 2);
+}
+
+void drawFocusFrame(QPainter& p, const QRect& r, const QColor& face) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(face.lightness() < 110 ? Qt::white : Qt::black, 0, Qt::DotLine));
+  p.drawRect(r);
   p.restore();
 }
 

@@ -2,12 +2,17 @@
 
 #include "ui/widgets/colour.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace corvane::ui {
 
-PanelButton::PanelButton(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+PanelButton::PanelButton(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Tab and click give focus; Space then acts as a click, Enter as a double-click.
+  setFocusPolicy(Qt::StrongFocus);
+}
 
 void PanelButton::setLook(const ButtonLook& look) {
   if (look == look_) return;
@@ -40,15 +45,41 @@ QColor PanelButton::fontColour() const { return toQColor(look_.fontColour); }
 void PanelButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = rect();
-  p.fillRect(r, toQColor(look_.colour));
-  drawBevel(p, r, look_.outer);
+  const QColor face = toQColor(look_.colour);
+  p.fillRect(r, face);
   const QRect inner = look_.outer == Bevel::None ? r : r.adjusted(1, 1, -1, -1);
-  drawBevel(p, inner, look_.down ? Bevel::Lowered : Bevel::Raised);
+  const bool live = isEnabled();
+  // A button that does nothing lies flat with a faded caption; its face keeps the colour the
+  // look gives it, so a lost amplifier's grey still reads as grey.
+  if (live) {
+    drawBevel(p, r, look_.outer);
+    drawBevel(p, inner, look_.down ? Bevel::Lowered : Bevel::Raised);
+  }
   p.setFont(smallFont(fontPixels_, bold_));
-  // A disabled button keeps its colours: the look says how it reads.
-  p.setPen(toQColor(look_.fontColour));
+  p.setPen(live ? toQColor(look_.fontColour) : faded(toQColor(look_.fontColour), face));
   const QRect textRect = look_.down ? inner.adjusted(1, 1, 0, 0) : inner;
   p.drawText(textRect, int(alignment_) | Qt::TextSingleLine, look_.caption);
+  if (hasFocus()) drawFocusFrame(p, r.adjusted(1, 1, -2, -2), face);
+}
+
+void PanelButton::keyPressEvent(QKeyEvent* e) {
+  if (e->isAutoRepeat()) {
+    e->accept();
+    return;
+  }
+  switch (e->key()) {
+    case Qt::Key_Space:
+      emit clicked();
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      emit doubleClicked();
+      break;
+    default:
+      QWidget::keyPressEvent(e);
+      return;
+  }
+  e->accept();
 }
 
 void PanelButton::mousePressEvent(QMouseEvent* e) {

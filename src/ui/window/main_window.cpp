@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -238,6 +239,32 @@ void MainWindow::buildTools() {
     const CommandId id = t.id;
     toolActions_[id] = a;
     connect(a, &QAction::triggered, this, [this, id] { run(id); });
+  }
+  bindShortcuts();
+}
+
+void MainWindow::bindShortcuts() {
+  static const std::pair<CommandId, QKeySequence> kKeys[] = {
+      {CommandId::CompleteView, QKeySequence(Qt::CTRL | Qt::Key_1)},
+      {CommandId::ReducedView, QKeySequence(Qt::CTRL | Qt::Key_2)},
+      {CommandId::ReportView, QKeySequence(Qt::CTRL | Qt::Key_3)},
+      {CommandId::ControlLock, QKeySequence(Qt::CTRL | Qt::Key_L)},
+      {CommandId::ScanAmps, QKeySequence(Qt::Key_F5)},
+      {CommandId::Save, QKeySequence(QKeySequence::Save)},
+      {CommandId::Load, QKeySequence(QKeySequence::Open)},
+  };
+  for (const auto& [id, keys] : kKeys) {
+    // The key works through the tool button, which is switched exactly as the command is
+    // allowed (the view and lock buttons stay usable in Locked Mode while their menus are
+    // off). The menu entry only shows the key: bound to its open menu, it never competes.
+    if (QAction* tool = toolAction(id)) {
+      tool->setShortcut(keys);
+      tool->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (QAction* entry = menuAction(id)) {
+      entry->setShortcut(keys);
+      entry->setShortcutContext(Qt::WidgetShortcut);
+    }
   }
 }
 

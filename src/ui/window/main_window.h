@@ -85,6 +85,8 @@ class MainWindow : public QMainWindow, public WindowPort {
  private:
   void buildMenus();
   void buildTools();
+  // Keys for the views, Control Lock, Scan Amps, Save and Load, shown beside the menu entries.
+  void bindShortcuts();
   void buildPages(QWidget* area);
   void buildBlocks(const std::function<void(int)>& progress);
   void buildGroupBar(QWidget* area);

@@ -1,0 +1,233 @@
+// The window from the keyboard and at a glance: a control that does nothing lies flat with a
+// faded caption, the block, zone and master buttons answer Space (Enter where a double-click
+// acts), and the views, Control Lock, Scan Amps, Save and Load have keys.
+#include "app/window_rules.h"
+#include "support/core_fixture.h"
+#include "support/pixels.h"
+#include "ui/blocks/control_names.h"
+#include "ui/widgets/panel_button.h"
+#include "ui/window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QKeySequence>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvane::ui {
+namespace {
+
+namespace px = test::pixels;
+
+struct KeysWindow {
+  // Manager Mode after the show step, with amplifiers in the given zones, connected.
+  explicit KeysWindow(const std::vector<int>& zones) {
+    window = std::make_unique<MainWindow>(*f.core, rules);
+    window->show();
+    window->finishShowStep();
+    EXPECT_TRUE(f.core->persistence().startUp());
+    window->refreshCommands();
+    QStringList addresses;
+    for (std::size_t i = 0; i < zones.size(); ++i) addresses << QStringLiteral("10.77.0.%1").arg(i + 11);
+    f.placeAmps(addresses);
+    AmpRegistry& r = f.core->registry();
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+      r.amp(int(i) + 1).control.zone = zones[i];
+      r.amp(int(i) + 1).monitor.connected = true;
+      r.amp(int(i) + 1).id = QStringLiteral("Amp%1").arg(i + 1);
+    }
+    SceneHost& host = f.core->persistence().sceneHost();
+    host.clearWindow();
+    for (int p = 1; p <= int(zones.size()); ++p) host.buildBlock(p);
+    host.rebuildZonesAndTree();
+    host.applyTreeSelection();
+    QApplication::processEvents();
+  }
+  void toUserMode() {
+    f.core->persistence().access().setProtection(true);
+    f.core->persistence().access().changeMode();
+    ASSERT_EQ(f.core->mode, OperatingMode::User);
+    QApplication::processEvents();
+  }
+  PanelButton* button(const QString& name) const {
+    auto* b = window->findChild<PanelButton*>(name);
+    EXPECT_NE(b, nullptr) << name.toStdString();
+    return b;
+  }
+  // Focus as Tab leaves it, then one key.
+  void key(PanelButton* b, Qt::Key k) {
+    window->activateWindow();
+    b->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(b, k);
+    QApplication::processEvents();
+  }
+
+  test::CoreFixture f;
+  WindowRules rules{*f.core};
+  std::unique_ptr<MainWindow> window;
+};
+
+// Pixels of the bevel's light edge: the raised top row drawn in white.
+int whiteInTopRow(const QImage& image) {
+  const QRect top = px::deviceRect(image, QRect(1, 0, 8, 1));
+  int n = 0;
+  for (int x = top.left(); x <= top.right(); ++x)
+    if (image.pixelColor(x, top.top()) == QColor(255, 255, 255)) ++n;
+  return n;
+}
+
+// The darkest pixel's grey level inside the button, away from its edges: the caption's ink.
+int darkestInk(const QImage& image, const QWidget* button) {
+  const QRect inside = px::deviceRect(image, button->rect().adjusted(3, 3, -3, -3));
+  int least = 255;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+  return least;
+}
+
+TEST(WindowKeys, AMuteButtonThatDoesNothingLiesFlatWithAFadedCaptionInItsOwnGrey) {
+  KeysWindow w({1});
+  const QString names[] = {controlName(prefix::MuteA, 1), controlName(prefix::SoloB, 1),
+                           controlName(prefix::ZoneMute, 1), master_name::Mute};
+  std::vector<QImage> live;
+  for (const QString& n : names) {
+    live.push_back(px::shot(w.button(n)));
+    px::keep(live.back(), n + QStringLiteral("_enabled"));
+  }
+  w.toUserMode();
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    PanelButton* b = w.button(names[i]);
+    ASSERT_FALSE(b->isEnabled()) << names[i].toStdString();
+    const QImage off = px::shot(b);
+    px::keep(off, names[i] + QStringLiteral("_disabled"));
+    EXPECT_NE(off, live[i]) << names[i].toStdString();
+    // The face stays in button grey (168, 168, 168) either way.
+    EXPECT_TRUE(px::faceShows(b, px::rgb(168, 168, 168))) << names[i].toStdString();
+    // Raised: a white top edge; disabled: none.
+    EXPECT_GE(whiteInTopRow(live[i]), 6) << names[i].toStdString();
+    EXPECT_EQ(whiteInTopRow(off), 0) << names[i].toStdString();
+    // The black caption fades halfway to the grey face: still there, plainly weaker.
+    EXPECT_LT(darkestInk(live[i], b), 40) << names[i].toStdString();
+    EXPECT_GT(darkestInk(off, b), 60) << names[i].toStdString();
+    EXPECT_LT(darkestInk(off, b), 130) << names[i].toStdString();
+  }
+  // The power button still works in User Mode and keeps its bevel.
+  EXPECT_GE(whiteInTopRow(px::shot(w.button(controlName(prefix::Power, 1)))), 6);
+}
+
+TEST(WindowKeys, SpaceOnAFocusedMuteButtonMutesAsTheClickDoes) {
+  KeysWindow w({1, 1});
+  w.f.link.clearRecords();
+  PanelButton* mute = w.button(controlName(prefix::MuteA, 1));
+  w.key(mute, Qt::Key_Space);
+  EXPECT_TRUE(w.f.core->registry().amp(1).control.a.pressedMute);
+  const auto byKey = w.f.link.sentTo(QStringLiteral("10.77.0.11"));
+  EXPECT_FALSE(byKey.empty());
+  EXPECT_TRUE(w.f.link.sentTo(QStringLiteral("10.77.0.12")).empty());
+  // The same datagrams as a click on the same button of the other block.
+  w.f.link.clearRecords();
+  QTest::mouseClick(w.button(controlName(prefix::MuteA, 2)), Qt::LeftButton);
+  const auto byClick = w.f.link.sentTo(QStringLiteral("10.77.0.12"));
+  ASSERT_EQ(byClick.size(), byKey.size());
+  for (std::size_t i = 0; i < byKey.size(); ++i) EXPECT_EQ(byClick[i].data, byKey[i].data) << i;
+  // Enter is no click: the mute has no double-click.
+  w.f.link.clearRecords();
+  w.key(mute, Qt::Key_Return);
+  EXPECT_TRUE(w.f.core->registry().amp(1).control.a.pressedMute);
+  EXPECT_TRUE(w.f.link.sent.empty());
+}
+
+TEST(WindowKeys, EnterOnAFocusedPowerButtonSwitchesAsTheDoubleClickSpaceDoesNot) {
+  KeysWindow w({1, 1});
+  w.f.link.clearRecords();
+  PanelButton* power = w.button(controlName(prefix::Power, 1));
+  const QByteArray setPowerOn("\xAD\x3B\x01\xDA", 4);
+  w.key(power, Qt::Key_Space);
+  EXPECT_EQ(w.f.link.countSent(QStringLiteral("10.77.0.11"), setPowerOn), 0);
+  w.key(power, Qt::Key_Return);
+  EXPECT_EQ(w.f.link.countSent(QStringLiteral("10.77.0.11"), setPowerOn), 3);
+  EXPECT_EQ(w.f.link.countSent(QStringLiteral("10.77.0.12"), setPowerOn), 0);
+}
+
+TEST(WindowKeys, TabWalksABlockFromThePowerButtonDownChannelAThenB) {
+  KeysWindow w({1});
+  PanelButton* power = w.button(controlName(prefix::Power, 1));
+  w.window->activateWindow();
+  power->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  QStringList walked;
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (QWidget* now = QApplication::focusWidget(); now != nullptr && qobject_cast<PanelButton*>(now))
+      walked << now->objectName();
+  }
+  const QStringList expected = {controlName(prefix::OnLine, 1), controlName(prefix::MuteA, 1),
+                                controlName(prefix::SoloA, 1),  controlName(prefix::Lock, 1),
+                                controlName(prefix::MuteB, 1),  controlName(prefix::SoloB, 1)};
+  // Faders may take focus between them; the buttons come in this order.
+  QStringList buttons;
+  for (const QString& n : walked)
+    if (!buttons.contains(n)) buttons << n;
+  ASSERT_GE(buttons.size(), 4);
+  EXPECT_EQ(buttons, expected.mid(0, buttons.size()));
+}
+
+TEST(WindowKeys, AFocusedButtonShowsAFrame) {
+  KeysWindow w({1});
+  PanelButton* mute = w.button(controlName(prefix::MuteA, 1));
+  const QImage plain = px::shot(mute);
+  w.window->activateWindow();
+  mute->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(mute->hasFocus());
+  EXPECT_NE(px::shot(mute), plain);
+}
+
+TEST(WindowKeys, ShortcutsRunTheirCommandsAndShowInTheMenus) {
+  KeysWindow w({1});
+  struct Case {
+    CommandId id;
+    QKeySequence keys;
+  };
+  const Case cases[] = {
+      {CommandId::CompleteView, QKeySequence(Qt::CTRL | Qt::Key_1)},
+      {CommandId::ReducedView, QKeySequence(Qt::CTRL | Qt::Key_2)},
+      {CommandId::ReportView, QKeySequence(Qt::CTRL | Qt::Key_3)},
+      {CommandId::ControlLock, QKeySequence(Qt::CTRL | Qt::Key_L)},
+      {CommandId::ScanAmps, QKeySequence(Qt::Key_F5)},
+      {CommandId::Save, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {CommandId::Load, QKeySequence(Qt::CTRL | Qt::Key_O)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(w.window->menuAction(c.id)->shortcut(), c.keys) << int(c.id);
+    EXPECT_EQ(w.window->toolAction(c.id)->shortcut(), c.keys) << int(c.id);
+  }
+  auto press = [&w](const QKeySequence& keys) {
+    w.window->activateWindow();
+    QTest::keySequence(w.window.get(), keys);
+    QApplication::processEvents();
+  };
+  press(cases[1].keys);
+  EXPECT_EQ(w.rules.view, View::Reduced);
+  press(cases[2].keys);
+  EXPECT_EQ(w.rules.view, View::Report);
+  press(cases[0].keys);
+  EXPECT_EQ(w.rules.view, View::Complete);
+  // Control Lock locks and, with protection off, a second press unlocks.
+  press(cases[3].keys);
+  EXPECT_EQ(w.f.core->mode, OperatingMode::Locked);
+  // Locked: the views still switch by key, Save and Scan do not run.
+  press(cases[1].keys);
+  EXPECT_EQ(w.rules.view, View::Reduced);
+  w.f.link.clearRecords();
+  press(cases[4].keys);
+  EXPECT_TRUE(w.f.link.sent.empty());
+  press(cases[3].keys);
+  EXPECT_EQ(w.f.core->mode, OperatingMode::Manager);
+}
+
+}  // namespace
+}  // namespace corvane::ui
