@@ -114,6 +114,9 @@ TEST(WindowKeys, AMuteButtonThatDoesNothingLiesFlatWithAFadedCaptionInItsOwnGrey
     EXPECT_GT(darkestInk(off, b), 60) << names[i].toStdString();
     EXPECT_LT(darkestInk(off, b), 130) << names[i].toStdString();
   }
+  px::keep(px::shot(w.window->findChild<QWidget*>(controlName(prefix::Block, 1))),
+           QStringLiteral("user-mode-block"));
+  px::keep(px::shot(w.window.get()), QStringLiteral("user-mode-window"));
   // The power button still works in User Mode and keeps its bevel.
   EXPECT_GE(whiteInTopRow(px::shot(w.button(controlName(prefix::Power, 1)))), 6);
 }
@@ -138,6 +141,36 @@ TEST(WindowKeys, SpaceOnAFocusedMuteButtonMutesAsTheClickDoes) {
   w.key(mute, Qt::Key_Return);
   EXPECT_TRUE(w.f.core->registry().amp(1).control.a.pressedMute);
   EXPECT_TRUE(w.f.link.sent.empty());
+}
+
+// Under the "Updating" cover a focused button loses the keyboard and Tab cannot reach it.
+TEST(WindowKeys, TheUpdatingCoverTakesTheKeysFromTheButtonsItHides) {
+  KeysWindow w({1});
+  PanelButton* mute = w.button(controlName(prefix::MuteA, 1));
+  w.window->activateWindow();
+  mute->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(mute->hasFocus());
+  w.f.core->persistence().sceneHost().showUpdating(true);
+  QApplication::processEvents();
+  w.f.link.clearRecords();
+  EXPECT_FALSE(mute->hasFocus());
+  // Back in the window (the tree is not covered), Tab and Space find no covered button.
+  w.window->activateWindow();
+  w.window->findChild<QWidget*>(QStringLiteral("Arbol_Zonas"))->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  for (int i = 0; i < 40; ++i) {
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(qobject_cast<PanelButton*>(at), nullptr) << at->objectName().toStdString();
+    QTest::keyClick(at, Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_FALSE(w.f.core->registry().amp(1).control.a.pressedMute);
+  EXPECT_TRUE(w.f.link.sentTo(QStringLiteral("10.77.0.11")).empty());
+  w.f.core->persistence().sceneHost().applyTreeSelection();  // the rebuild's end closes it
+  QApplication::processEvents();
+  EXPECT_TRUE(mute->isEnabled());
 }
 
 TEST(WindowKeys, EnterOnAFocusedPowerButtonSwitchesAsTheDoubleClickSpaceDoesNot) {

@@ -353,6 +353,11 @@ void MainWindow::showCover() {
     }
   }
   if (dialogs_) dialogs_->showUpdating(l.visible);
+  // What the cover hides takes no keys either: Tab cannot reach a covered button.
+  for (int v = 0; v < 2; ++v)
+    for (int z = 1; z <= kMaxZones; ++z)
+      pages_.at(std::size_t(v)).at(std::size_t(z))->setEnabled(!l.coverPage);
+  groupBar_->setEnabled(!l.coverPanel);
   QScrollArea* page = pages_[0][0];
   page->setVisible(l.coverPage);
   if (l.coverPage) page->raise();
