@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,42 @@ TEST(WindowKeys, ShortcutsRunTheirCommandsAndShowInTheMenus) {
   EXPECT_TRUE(w.f.link.sent.empty());
   press(cases[3].keys);
   EXPECT_EQ(w.f.core->mode, OperatingMode::Manager);
+}
+
+// Each tool button shows a picture of its own (the hint stays its tooltip); switched off, the
+// picture is greyed.
+TEST(WindowKeys, EveryToolButtonHasItsOwnPictureGreyedWhileSwitchedOff) {
+  KeysWindow w({1});
+  const auto* bar = w.window->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+  ASSERT_NE(bar, nullptr);
+  QList<QImage> seen;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    const QImage on = a->icon().pixmap(QSize(26, 16), 1.0, QIcon::Normal).toImage();
+    ASSERT_FALSE(on.isNull()) << a->toolTip().toStdString();
+    // Drawn on a good part of its area, in some colour.
+    int ink = 0;
+    int coloured = 0;
+    for (int y = 0; y < on.height(); ++y)
+      for (int x = 0; x < on.width(); ++x) {
+        const QColor c = on.pixelColor(x, y);
+        if (c.alpha() < 128) continue;
+        ++ink;
+        if (c.hsvSaturation() > 80) ++coloured;
+      }
+    EXPECT_GT(ink, 40) << a->toolTip().toStdString();
+    EXPECT_GT(coloured, 5) << a->toolTip().toStdString();
+    EXPECT_FALSE(seen.contains(on)) << a->toolTip().toStdString();
+    seen << on;
+    const QImage off = a->icon().pixmap(QSize(26, 16), 1.0, QIcon::Disabled).toImage();
+    int stillColoured = 0;
+    for (int y = 0; y < off.height(); ++y)
+      for (int x = 0; x < off.width(); ++x)
+        if (off.pixelColor(x, y).alpha() >= 128 && off.pixelColor(x, y).hsvSaturation() > 80) ++stillColoured;
+    EXPECT_EQ(stillColoured, 0) << a->toolTip().toStdString();
+  }
+  EXPECT_EQ(seen.size(), 14);
+  px::keep(px::shot(const_cast<QToolBar*>(bar)), QStringLiteral("tool-bar"));
 }
 
 }  // namespace

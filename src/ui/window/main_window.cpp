@@ -32,6 +32,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
+#include <QSvgRenderer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -152,72 +153,62 @@ void MainWindow::buildMenus() {
 
 namespace {
 
-// The tool buttons' pictures: a short mark drawn at start, so the whole bar fits 1024 pixels.
+// Every tool picture's size: the bar is 25 pixels high and all fourteen buttons fit 1024 wide.
+constexpr QSize kToolIcon(26, 16);
+
+// The tool buttons' pictures, one SVG each in the program's resources, rendered for plain and
+// doubled pixel density; the disabled look is derived from them by the style.
 QIcon toolPicture(CommandId id) {
-  QString mark;
+  QString name;
   switch (id) {
     case CommandId::Load:
-      mark = QStringLiteral("Ld");
+      name = QStringLiteral("load");
       break;
     case CommandId::Save:
-      mark = QStringLiteral("Sv");
+      name = QStringLiteral("save");
       break;
     case CommandId::SavePreset:
-      mark = QStringLiteral("SP");
+      name = QStringLiteral("save-preset");
       break;
     case CommandId::LoadPreset1:
-      mark = QStringLiteral("S1");
-      break;
     case CommandId::LoadPreset2:
-      mark = QStringLiteral("S2");
-      break;
     case CommandId::LoadPreset3:
-      mark = QStringLiteral("S3");
-      break;
     case CommandId::LoadPreset4:
-      mark = QStringLiteral("S4");
-      break;
     case CommandId::LoadPreset5:
-      mark = QStringLiteral("S5");
+      name = QStringLiteral("preset-%1").arg(int(id) - int(CommandId::LoadPreset1) + 1);
       break;
     case CommandId::CompleteView:
-      mark = QStringLiteral("CV");
+      name = QStringLiteral("complete-view");
       break;
     case CommandId::ReducedView:
-      mark = QStringLiteral("RV");
+      name = QStringLiteral("reduced-view");
       break;
     case CommandId::ReportView:
-      mark = QStringLiteral("Rp");
+      name = QStringLiteral("report-view");
       break;
     case CommandId::AmpsConfig:
-      mark = QStringLiteral("Cf");
+      name = QStringLiteral("amps-config");
       break;
     case CommandId::ControlLock:
-      mark = QStringLiteral("Lk");
+      name = QStringLiteral("control-lock");
       break;
     case CommandId::ScanAmps:
-      mark = QStringLiteral("Sc");
+      name = QStringLiteral("scan-amps");
       break;
     default:
-      break;
+      return {};
   }
+  QSvgRenderer svg(QStringLiteral(":/tools/%1.svg").arg(name));
   QIcon icon;
-  for (const bool enabled : {true, false}) {
-    QPixmap pm(52, 32);
-    pm.setDevicePixelRatio(2.0);
+  if (!svg.isValid()) return icon;
+  for (const int scale : {1, 2}) {
+    QPixmap pm(kToolIcon * scale);
+    pm.setDevicePixelRatio(scale);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(enabled ? QColor(0, 0, 128) : QColor(160, 160, 160), 1));
-    p.setBrush(enabled ? QColor(232, 236, 250) : QColor(240, 240, 240));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 25, 15), 3, 3);
-    QFont f = p.font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRectF(0, 0, 26, 16), Qt::AlignCenter, mark);
+    svg.render(&p, QRectF(QPointF(0, 0), QSizeF(kToolIcon)));
     p.end();
-    icon.addPixmap(pm, enabled ? QIcon::Normal : QIcon::Disabled);
+    icon.addPixmap(pm);
   }
   return icon;
 }
@@ -229,7 +220,7 @@ void MainWindow::buildTools() {
   bar->setObjectName(QStringLiteral("ToolBar1"));
   bar->setMovable(false);
   bar->setFixedHeight(25);
-  bar->setIconSize(QSize(26, 16));
+  bar->setIconSize(kToolIcon);
   bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   for (const ToolItem& t : rules_.tools()) {
     if (t.groupStart) bar->addSeparator();
