@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -36,7 +37,9 @@ QString replaceFile(const QString& path, const QByteArray& bytes, const std::fun
   // A small content waits in the buffer: a full disk only shows when it is written out.
   if (!f.flush()) return failed(f, QStringLiteral("write failed"));
 #ifdef Q_OS_UNIX
-  if (::fsync(f.handle()) != 0) return QStringLiteral("cannot flush the file to disk");
+  // A file system that cannot sync (EINVAL) still gets the file; a failing disk does not.
+  if (::fsync(f.handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
+    return QStringLiteral("cannot flush the file to disk");
 #endif
   // A file that is replaced keeps its permissions; a new one (or one that replaces a link)
   // gets those of an ordinary document.
