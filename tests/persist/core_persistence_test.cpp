@@ -212,6 +212,30 @@ TEST_F(CorePersistence, CloseQueryAsksFirstThenWritesTheSettingsThenTheLastScene
   }
 }
 
+// A stop by signal saved nothing. It writes what the close query writes after "Yes", without
+// asking even with blocks shown, and all of it before the first Disconnect leaves.
+TEST_F(CorePersistence, AStopFromOutsideSavesWithoutAskingBeforeTheRelease) {
+  start();
+  core->mode = OperatingMode::Manager;
+  configureFleet(core->registry(), 2);
+  persist().scenes().setScenePresent(true);
+  core->looks().updateAmp(1, [](AmpBlockLook& l) { l.visible = true; });
+  link.clearRecords();
+  QStringList events;
+  persist().fileStore().midWrite = [&](const QString& path) {
+    events << QFileInfo(path).fileName();
+    return true;
+  };
+  link.onSend = [&](const test::SentDatagram& d) {
+    if (d.data == frames::buildCommand(frames::Command::Disconnect) && !events.contains("Disconnect"))
+      events << "Disconnect";
+  };
+  core->stopFromOutside();
+  EXPECT_TRUE(prompts.questions.isEmpty());
+  EXPECT_EQ(events, (QStringList{"corvane.ini", "S0.SCN", "S0.SCN", "Disconnect"}));
+  EXPECT_EQ(terminated, 1);
+}
+
 // In User Mode the restore shows the stored faders but sends none of the Manager's actions.
 TEST_F(CorePersistence, RestoreInUserModeShowsButDoesNotSend) {
   start();
