@@ -490,7 +490,7 @@ TEST_F(ProgramE2e, AStopBySignalSavesTheMovedFaderInTheLastScene) {
       });
       drive.start(200);
     };
-    QTimer::singleShot(90000, [] { QCoreApplication::exit(2); });
+    const Deadline deadline(90000);
     EXPECT_EQ(runCorvane(start), 0);
     ASSERT_EQ(step, Step::Stopped) << "seen: " << op.seen.join(" | ").toStdString();
     EXPECT_NE(moved, 0);
