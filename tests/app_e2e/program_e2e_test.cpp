@@ -135,6 +135,15 @@ class Deadline {
   QTimer timer_;
 };
 
+// A program ended by an earlier run may have asked the application to quit once more after
+// its event loop had returned (the close sequence again on the last window's close); that
+// request would end the next run's password prompt at once. A turn of the application's own
+// loop clears it.
+void clearPendingQuit() {
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
 class ProgramE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -491,6 +500,7 @@ TEST_F(ProgramE2e, AStopBySignalSavesTheMovedFaderInTheLastScene) {
       drive.start(200);
     };
     const Deadline deadline(90000);
+    clearPendingQuit();
     EXPECT_EQ(runCorvane(start), 0);
     ASSERT_EQ(step, Step::Stopped) << "seen: " << op.seen.join(" | ").toStdString();
     EXPECT_NE(moved, 0);
