@@ -77,6 +77,13 @@ bool AppCore::requestClose() {
   return true;
 }
 
+void AppCore::stopFromOutside() {
+  // Saved before the Disconnect bursts: the next "last scene" start must restore what the
+  // amplifiers run with now.
+  persistence_.saveAtExit();
+  closeApplication();
+}
+
 void AppCore::closeApplication() {
   if (mayOperate(mode)) {
     const int n = std::min(reg_.scanCount, kMaxAmps);

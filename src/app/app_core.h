@@ -56,6 +56,10 @@ class AppCore : public ReplySink {
   // The close sequence: Disconnect bursts, endpoints closed, banner, trace cleared; then
   // `terminate` ends the process at once.
   void closeApplication();
+  // A stop from outside (a signal at logout, shutdown or a service stop): what the close query
+  // saves after "Yes" (the settings and, when a scene is present, quick preset S0), without
+  // the question, then the close sequence.
+  void stopFromOutside();
   void setTerminate(std::function<void()> f) { terminate_ = std::move(f); }
 
   AmpRegistry& registry() { return reg_; }

@@ -1,7 +1,7 @@
 // Comma-separated values: quoting and inert free text.
 #include "core/csv.h"
 
-#include <QSaveFile>
+#include "core/file_replace.h"
 
 namespace corvane::csv {
 
@@ -41,12 +41,9 @@ QString inertText(const QString& value) {
 }
 
 QString writeFile(const QString& path, const QString& text) {
-  QSaveFile file(path);
-  QString failure = QStringLiteral("Unable to write ") + path;
-  if (!file.open(QIODevice::WriteOnly)) return failure;
-  const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.commit()) return failure;
-  return {};
+  const QString failure = replaceFile(path, QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+  if (failure.isEmpty()) return {};
+  return QStringLiteral("Unable to write ") + path + QStringLiteral(": ") + failure;
 }
 
 }  // namespace corvane::csv

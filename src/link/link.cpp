@@ -17,6 +17,10 @@ bool isIPv4(const QString& address) {
 
 void Link::sendCommand(int position, Command c, QByteArrayView payload) {
   const QString address = AmpRegistry::validPosition(position) ? reg_.amp(position).ipAddress : QString();
+  // A position without an address (a scene's refused one, reported when the file was read) is
+  // never contacted: its sends could only fail, show a false port message, and the once-only
+  // flag would then hide every real send failure for the rest of the run.
+  if (address.trimmed().isEmpty()) return;
   sendFrame(address, c, payload);
 }
 

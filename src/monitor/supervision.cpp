@@ -62,6 +62,8 @@ void Monitor::superviseTick() {
   const int n = ampLimit();
   for (int p = 1; p <= n; ++p) {
     AmpRecord& a = reg_.amp(p);
+    // A position without an address (refused when its scene was read) is not supervised.
+    if (a.ipAddress.trimmed().isEmpty()) continue;
     if (a.silentTicks > 0) sendTelemetryRequest(p);
     if (a.silentTicks < std::numeric_limits<int>::max()) ++a.silentTicks;
     if (a.silentTicks < kLostAfterTicks) {

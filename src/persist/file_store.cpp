@@ -1,10 +1,11 @@
 // Disk access for scene and settings files, with whole-file replacement.
 #include "persist/file_store.h"
 
+#include "core/file_replace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace corvane {
 
@@ -19,34 +20,7 @@ std::optional<QByteArray> DiskFileStore::read(const QString& path, qint64 limit)
 }
 
 QString DiskFileStore::replace(const QString& path, const QByteArray& bytes) {
-  QSaveFile f(path);
-  f.setDirectWriteFallback(false);  // never write over the old file in place
-  if (!f.open(QIODevice::WriteOnly)) return f.errorString();
-  const qsizetype half = bytes.size() / 2;
-  if (f.write(bytes.constData(), half) != half) {
-    const QString why = f.errorString();
-    f.cancelWriting();
-    return why;
-  }
-  if (midWrite && !midWrite(path)) {
-    f.cancelWriting();
-    return QStringLiteral("write interrupted");
-  }
-  if (f.write(bytes.constData() + half, bytes.size() - half) != bytes.size() - half) {
-    const QString why = f.errorString();
-    f.cancelWriting();
-    return why;
-  }
-  // The save file buffers small contents, and its commit() does not report a failure to
-  // write that buffer out (a full disk): it then renames an empty file over the old one.
-  // Flushing first makes the failure visible while the old file is still in place.
-  if (!f.flush() || f.error() != QFileDevice::NoError) {
-    const QString why = f.errorString();
-    f.cancelWriting();
-    return why.isEmpty() ? QStringLiteral("write failed") : why;
-  }
-  if (!f.commit()) return f.errorString().isEmpty() ? QStringLiteral("commit failed") : f.errorString();
-  return {};
+  return replaceFile(path, bytes, [this, &path] { return !midWrite || midWrite(path); });
 }
 
 bool DiskFileStore::makeFolder(const QString& path) { return QDir().mkpath(path); }

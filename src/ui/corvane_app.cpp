@@ -6,7 +6,9 @@
 #include "app/window_rules.h"
 #include "core/data_folder.h"
 #include "core/instance_lock.h"
+#include "link/frames/frames.h"
 #include "link/net/local_network.h"
+#include "link/net/port_holder.h"
 #include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
 #include "ui/message_prompts.h"
@@ -20,14 +22,18 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <array>
 #include <csignal>
 
 namespace corvane {
 namespace {
 
-// SIGTERM and SIGINT write one byte into a socket pair; the event loop reads it and runs the
+// SIGTERM, SIGINT and SIGHUP write one byte into a socket pair; the event loop reads it and runs the
 // close sequence. Nothing else happens inside the signal handler.
 int gSignalPipe[2] = {-1, -1};
+// A logout or a closed terminal sends SIGHUP, a shutdown or a service stop SIGTERM.
+constexpr std::array kStopSignals{SIGTERM, SIGINT, SIGHUP};
 
 void onSignal(int) {
   const char b = 1;
@@ -48,12 +54,10 @@ class StopSignals {
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    for (const int s : kStopSignals) ::sigaction(s, &sa, nullptr);
   }
   ~StopSignals() {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int s : kStopSignals) std::signal(s, SIG_DFL);
     notifier_.reset();
     for (int& fd : gSignalPipe) {
       if (fd >= 0) ::close(fd);
@@ -67,6 +71,15 @@ class StopSignals {
   std::function<void()> stop_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
+
+QString portHeldMessage(quint16 port, const QString& holder) {
+  const QString who = holder.isEmpty() ? QStringLiteral("another program") : holder;
+  return QStringLiteral(
+             "UDP port %1 is already in use by %2.\nCorvane cannot reach the amplifiers "
+             "beside it and will close.")
+      .arg(port)
+      .arg(who);
+}
 
 }  // namespace
 
@@ -82,6 +95,13 @@ int runCorvane(const ProgramStart& start) {
     MessagePrompts().showMessage(instance.refusal());
     return 1;
   }
+  // A copy started from another folder holds no lock of ours but the same ports: beside it
+  // this one would run without its reply and command ports. Refused the same way.
+  for (const quint16 port : {frames::kReplyPort, frames::kCommandSourcePort}) {
+    if (udpPortFree(port)) continue;
+    MessagePrompts().showMessage(portHeldMessage(port, udpPortHolder(port)));
+    return 1;
+  }
 
   ui::Splash splash;
   splash.show();
@@ -95,8 +115,16 @@ int runCorvane(const ProgramStart& start) {
   // Set before access control, which may close the program at once.
   core.setTerminate(start.terminate);
   core.registry().ownAddresses = net.addresses;
-  // A stop from outside (logout, service stop) releases the amplifiers without the question.
-  StopSignals stops([&core] { core.closeApplication(); });
+  // A stop from outside (logout, shutdown, service stop) saves what the window's close saves
+  // and releases the amplifiers, without the question. Nobody may be there to answer a box:
+  // a failure to save goes to the report instead.
+  StopSignals stops([&core, &prompts] {
+    prompts.divertMessages([&core](const QString& text) {
+      qWarning("%s", qPrintable(text));
+      core.report().reportNote(text);
+    });
+    core.stopFromOutside();
+  });
 
   WindowRules rules(core);
   core.initialise();

@@ -47,10 +47,17 @@ std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& te
   return box;
 }
 
-void MessagePrompts::showMessage(const QString& text) { messageBox(text, parent_)->exec(); }
+void MessagePrompts::showMessage(const QString& text) {
+  if (divert_) {
+    divert_(text);
+    return;
+  }
+  messageBox(text, parent_)->exec();
+}
 
 int MessagePrompts::ask(const QString& title, const QString& text, const QStringList& buttons) {
   if (buttons.isEmpty()) return 0;
+  if (divert_) return int(buttons.size()) - 1;
   const std::unique_ptr<QMessageBox> box = questionBox(title, text, buttons, parent_);
   box->exec();
   // Closed without a button (never, with an escape button): the last answer.

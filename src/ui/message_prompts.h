@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -23,6 +24,9 @@ class MessagePrompts final : public Prompts {
   explicit MessagePrompts(QWidget* parent = nullptr) : parent_(parent) {}
   void setParent(QWidget* parent) { parent_ = parent; }
   [[nodiscard]] QWidget* parent() const { return parent_; }
+  // From now on messages go to `sink` instead of a box, and questions get their last answer:
+  // a stop from outside must not wait for an operator who may be gone.
+  void divertMessages(std::function<void(const QString&)> sink) { divert_ = std::move(sink); }
   // A message box titled with the application's name and an "OK" button.
   void showMessage(const QString& text) override;
   // The first button is the default (Enter), the last one answers Escape and the close box.
@@ -32,6 +36,7 @@ class MessagePrompts final : public Prompts {
 
  private:
   QWidget* parent_;
+  std::function<void(const QString&)> divert_;
 };
 
 }  // namespace corvane

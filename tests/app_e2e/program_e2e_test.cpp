@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,15 @@ class Deadline {
  private:
   QTimer timer_;
 };
+
+// A program ended by an earlier run may have asked the application to quit once more after
+// its event loop had returned (the close sequence again on the last window's close); that
+// request would end the next run's password prompt at once. A turn of the application's own
+// loop clears it.
+void clearPendingQuit() {
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
 
 class ProgramE2e : public ::testing::Test {
  protected:
@@ -268,6 +278,44 @@ TEST_F(ProgramE2e, ARejectedPasswordEndsTheProgramBeforeAnyAmplifierIsContacted)
   EXPECT_TRUE(master(fleet, 1).isEmpty());
 }
 
+// Two copies from two folders both started (the lock is per data folder) and the second ran
+// without its ports. A port held by another program is named and the start ends, as a second
+// start in the same folder does; nothing is sent.
+TEST_F(ProgramE2e, APortHeldByAnotherProgramIsNamedAndTheStartEnds) {
+  SimFleet fleet({"--count", "1"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  prepare(QStringLiteral("boss"), 1);
+  const QString self = [] {
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+  }();
+  for (const quint16 port : {frames::kReplyPort, frames::kCommandSourcePort}) {
+    SCOPED_TRACE(port);
+    QUdpSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress));
+    Operator op(QStringLiteral("boss"));
+    bool started = false;
+    ProgramStart start;
+    start.executablePath = program();
+    start.terminate = [] { QCoreApplication::exit(0); };
+    // A start that goes through is ended again at once.
+    start.started = [&](AppCore& core) {
+      started = true;
+      QTimer::singleShot(0, [&core] { core.closeApplication(); });
+    };
+    EXPECT_EQ(runCorvane(start), 1);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(op.seen.size(), 1) << op.seen.join(" | ").toStdString();
+    EXPECT_EQ(op.seen.first(),
+              QStringLiteral("Corvane: UDP port %1 is already in use by %2 (process %3).\nCorvane cannot "
+                             "reach the amplifiers beside it and will close.")
+                  .arg(port)
+                  .arg(self)
+                  .arg(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(master(fleet, 1).isEmpty());
+  }
+}
+
 // Quick presets through the window: "Save Presets" keeps S3, a fader moves on, and "Load Preset
 // S3" from the menu brings the fleet back to the saved attenuation.
 TEST_F(ProgramE2e, SavePresetS3ThenLoadItFromTheMenuRestoresTheAttenuation) {
@@ -399,6 +447,133 @@ TEST_F(ProgramE2e, TheRealBinaryRestoresTheLastSceneAndReleasesTheFleetOnSigterm
   for (const QFileInfo& f : QDir(folder + QStringLiteral("Reports")).entryInfoList(QDir::Files))
     report += QString::fromLatin1(bytes(f.filePath()));
   EXPECT_TRUE(report.contains(QStringLiteral("***** Exit Corvane  *****"))) << report.toStdString();
+}
+
+// A stop by signal saved nothing: an amplifier left at 44 dB came back at the older, louder
+// value of the last scene at the next start. The program run here as its main runs it: the
+// last scene is restored, a fader moves, and SIGTERM or SIGHUP (a shutdown, a logout) saves the
+// settings and the last scene with the new position, without the question, then releases the
+// fleet.
+TEST_F(ProgramE2e, AStopBySignalSavesTheMovedFaderInTheLastScene) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    SimFleet fleet({"--count", "2"});
+    ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+    prepare(QStringLiteral("boss"), 2);
+    Operator op(QStringLiteral("boss"));
+    enum class Step { Loaded, Moved, Stopped } step = Step::Loaded;
+    int restoredCode = -1;
+    int moved = 99;
+    QTimer drive;
+    ProgramStart start;
+    start.executablePath = program();
+    start.terminate = [] { QCoreApplication::exit(0); };
+    start.started = [&](AppCore& core) {
+      QObject::connect(&drive, &QTimer::timeout, [&] {
+        ui::MainWindow* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
+        if (window == nullptr) return;
+        const int att = fleet.amp(1).value(QStringLiteral("attA")).toInt();
+        switch (step) {
+          case Step::Loaded:
+            if (core.registry().ampCount != 2 || !core.looks().anyAmpShown() ||
+                core.persistence().scenes().sceneLoading() || core.timers().isActive(TimerId::Timer_Eventos))
+              return;
+            restoredCode = att;
+            dragFader(window->findChild<QWidget*>(QStringLiteral("Fader_A_1")), 0.6);
+            step = Step::Moved;
+            return;
+          case Step::Moved:
+            if (att == restoredCode) return;  // the new position has reached the amplifier
+            moved = core.registry().amp(1).control.a.faderPosition;
+            // Written again by the stop.
+            QFile::remove(settingsPath());
+            QFile::remove(lastScenePath());
+            step = Step::Stopped;
+            ::raise(signal);
+            return;
+          case Step::Stopped:
+            return;
+        }
+      });
+      drive.start(200);
+    };
+    const Deadline deadline(90000);
+    clearPendingQuit();
+    EXPECT_EQ(runCorvane(start), 0);
+    ASSERT_EQ(step, Step::Stopped) << "seen: " << op.seen.join(" | ").toStdString();
+    EXPECT_NE(moved, 0);
+    EXPECT_TRUE(QFile::exists(settingsPath()));
+    DiskFileStore store;
+    EXPECT_EQ(loadProfile(store, lastScenePath())
+                  .readInt(QStringLiteral("POSICION FADER A"), QStringLiteral("1"), 99),
+              moved);
+    EXPECT_TRUE(master(fleet, 1).isEmpty());  // released after the save
+    EXPECT_FALSE(op.seen.join(QLatin1Char('|')).contains(QLatin1String("Confirm")));
+  }
+}
+
+// The real program, stopped by SIGTERM or SIGHUP after restoring the last scene: it ends normally
+// and writes the settings file and the last scene again.
+TEST_F(ProgramE2e, TheRealBinaryWritesSettingsAndLastSceneOnAStopBySignal) {
+  ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_BINARY), program()));
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    SimFleet fleet({"--count", "2"});
+    ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+    {
+      test::FakeUdpLink link;
+      test::VirtualClock clock;
+      test::FakePrompts prompts;
+      AppCore core(link, clock, prompts,
+                   {program(), SimFleet::workstationAddress(), QStringLiteral("255.255.0.0")});
+      core.initialise();
+      core.persistence().settings().startupOption = 7;  // the last scene
+      AmpRegistry& r = core.registry();
+      r.initialiseRegistry(SimFleet::workstationAddress());
+      for (int p = 1; p <= 2; ++p) {
+        const QString address = QStringLiteral("10.77.1.%1").arg(p);
+        r.appendScanAddress(address);
+        r.amp(p).ipAddress = address;
+        r.amp(p).id = QStringLiteral("Amp%1").arg(p);
+        r.amp(p).control.zone = 1;
+        r.displayOrder.at(std::size_t(p)) = p;
+      }
+      r.amp(1).control.a.faderPosition = -12;
+      r.ampCount = r.displayCount = 2;
+      core.persistence().saveAtExit();
+      ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(", ").toStdString();
+    }
+    QProcess corvane;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    corvane.setProcessEnvironment(env);
+    corvane.start(program(), {});
+    ASSERT_TRUE(corvane.waitForStarted(10000));
+    const bool restored = QTest::qWaitFor(
+        [&fleet] {
+          return (fleet.amp(1).value(QStringLiteral("attA")).toInt() & 0x7F) != 0 &&
+                 !fleet.amp(2).value(QStringLiteral("master")).toString().isEmpty();
+        },
+        30000);
+    QTest::qWait(1000);
+    ASSERT_TRUE(QFile::remove(settingsPath()));
+    ASSERT_TRUE(QFile::remove(lastScenePath()));
+    ::kill(pid_t(corvane.processId()), signal);
+    const bool ended = corvane.waitForFinished(15000);
+    if (!ended) corvane.kill();
+    ASSERT_TRUE(restored) << "not restored: " << fleet.output().toStdString();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(corvane.exitCode(), 0);
+    EXPECT_TRUE(master(fleet, 1).isEmpty());
+    EXPECT_TRUE(QFile::exists(settingsPath()));
+    DiskFileStore store;
+    EXPECT_EQ(loadProfile(store, lastScenePath())
+                  .readInt(QStringLiteral("POSICION FADER A"), QStringLiteral("1"), 99),
+              -12);
+  }
 }
 
 // A new installation: "Scan Amps" finds the fleet, "Config Amps" names, zones and bridges it,

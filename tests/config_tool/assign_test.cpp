@@ -148,6 +148,125 @@ TEST_F(Assign, ApplyRefusesAddressesThatWouldCollide) {
   }
 }
 
+// Addresses that are no host's were sent in the assignment, and the amplifier could not be
+// reached afterwards. Each is refused with the rule it breaks.
+TEST_F(Assign, ApplyRefusesEveryAddressThatIsNoHostOfTheSubnet) {
+  struct Case {
+    Octets address;
+    const char* rule;
+  };
+  const std::vector<Case> cases{
+      {{255, 255, 255, 255}, "is the limited broadcast address"},
+      {{224, 0, 0, 1}, "is a multicast address"},
+      {{239, 255, 255, 250}, "is a multicast address"},
+      {{127, 0, 0, 1}, "is a loopback address"},
+      {{127, 1, 2, 3}, "is a loopback address"},
+      {{0, 0, 0, 0}, "is in 0.0.0.0/8, which names no host"},
+      {{0, 1, 2, 3}, "is in 0.0.0.0/8, which names no host"},
+      {{240, 0, 0, 1}, "is a reserved address (240.0.0.0/4)"},
+      {{254, 1, 1, 1}, "is a reserved address (240.0.0.0/4)"},
+      {{192, 168, 1, 21}, "lies outside this workstation's subnet (192.168.0.0 with mask 255.255.255.0)"},
+      {{10, 0, 0, 5}, "lies outside this workstation's subnet (192.168.0.0 with mask 255.255.255.0)"},
+  };
+  for (const auto& c : cases) {
+    const QString address = joinAddress(c.address);
+    SCOPED_TRACE(address.toStdString());
+    ToolBench t;
+    t.add(QStringLiteral("192.168.0.20"), QStringLiteral("00:50:C2:00:00:20"));
+    ASSERT_TRUE(t.scan());
+    t.link.sent.clear();
+    t.prompts.addressAnswer = c.address;
+    t.tool.editRowAddress(0);
+    t.tool.applyChanges();
+    ASSERT_EQ(t.prompts.messages.size(), 1);
+    const QString expected =
+        address + QStringLiteral(", the new address of row 1, ") + QString::fromLatin1(c.rule) + '.';
+    EXPECT_TRUE(t.prompts.messages.first().contains(expected)) << t.prompts.messages.first().toStdString();
+    EXPECT_TRUE(t.prompts.confirms.isEmpty());
+    EXPECT_TRUE(t.link.sent.empty());
+  }
+  // A host of the subnet goes through.
+  edit(0, {192, 168, 0, 254});
+  EXPECT_TRUE(b.tool.applyProblems().isEmpty());
+}
+
+TEST_F(Assign, AssignFromRefusesAStartThatGivesNoHostOfTheSubnet) {
+  for (const char* start : {"224.0.0.1", "127.0.0.1", "192.168.7.1", "0.0.0.1", "250.0.0.1"}) {
+    SCOPED_TRACE(start);
+    QString problem;
+    EXPECT_FALSE(b.tool.assignFrom({0}, QString::fromLatin1(start), &problem));
+    EXPECT_TRUE(problem.startsWith(QString::fromLatin1(start) + QStringLiteral(" is ")) ||
+                problem.startsWith(QString::fromLatin1(start) + QStringLiteral(" lies ")))
+        << problem.toStdString();
+    EXPECT_FALSE(b.tool.row(0).changed);
+  }
+  // The network address as a start counts on to the first host.
+  ASSERT_TRUE(b.tool.assignFrom({0}, QStringLiteral("192.168.0.0")));
+  EXPECT_EQ(b.tool.row(0).newAddress, QStringLiteral("192.168.0.1"));
+}
+
+// Two answers with one MAC were two rows, and assigning one moved both; an answer without "/"
+// sent "A//address"; answers from 0.0.0.0 or the workstation itself became rows.
+TEST(AssignMacs, RowsWithoutAUsableOwnMacAreMarkedAndRefused) {
+  ToolBench t;
+  t.add(QStringLiteral("192.168.0.20"), QStringLiteral("00:50:C2:00:00:20"));
+  t.add(QStringLiteral("192.168.0.21"), QStringLiteral("00:50:c2:00:00:20"));  // the same MAC
+  t.add(QStringLiteral("192.168.0.22"), QString()).answersDiscovery = false;
+  t.add(QStringLiteral("192.168.0.23"), QString()).answersDiscovery = false;
+  t.add(QStringLiteral("192.168.0.24"), QStringLiteral("00:50:C2:00:00:24"));
+  t.tool.startToolScan();
+  t.fleet.queue(Endpoint::Scan, QStringLiteral("192.168.0.22"), "DNETMOD 1.4 without a slash");
+  t.fleet.queue(Endpoint::Scan, QStringLiteral("192.168.0.23"), QByteArray("D00:50\x01:C2\x1B[2J/NETMOD"));
+  t.fleet.queue(Endpoint::Scan, QStringLiteral("0.0.0.0"), "D00:50:C2:00:00:99/NETMOD 1.4");
+  t.fleet.queue(Endpoint::Scan, QStringLiteral("192.168.0.10"), "D00:50:C2:00:00:98/NETMOD 1.4");
+  for (int i = 0; i < 600 && !t.tool.tableDrawn(); ++i) t.clock.advance(100);
+  ASSERT_TRUE(t.tool.tableDrawn());
+
+  // Rows in the order of the answers; nothing from 0.0.0.0 or the workstation's own address.
+  ASSERT_EQ(t.tool.rowCount(), 5);
+  const QStringList addresses{"192.168.0.20", "192.168.0.21", "192.168.0.24", "192.168.0.22", "192.168.0.23"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(t.tool.row(i).address, addresses.at(i));
+  const QStringList marks{"Duplicate MAC", "Duplicate MAC", "", "No MAC", "Bad MAC"};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const RowLook l = t.tool.rowLook(i);
+    EXPECT_EQ(l.newAddress, marks.at(i));
+    EXPECT_EQ(l.macTone, marks.at(i).isEmpty() ? CellTone::Plain : CellTone::Red);
+    EXPECT_EQ(l.macHint.isEmpty(), marks.at(i).isEmpty());
+    for (QChar c : l.mac) EXPECT_GE(c.unicode(), 0x20) << "a control character is shown";
+  }
+  EXPECT_EQ(t.tool.rowLook(0).macHint,
+            QStringLiteral("row 1 cannot be given a new address: rows 1 and 2 answered with the same MAC "
+                           "address, and an assignment would move them all."));
+
+  // The address dialog does not open for a marked row; "Assign from…" refuses it.
+  for (const int i : {0, 1, 3, 4}) {
+    SCOPED_TRACE(i);
+    t.prompts.messages.clear();
+    t.prompts.shownOctets = {};
+    t.prompts.addressAnswer = Octets{192, 168, 0, 50};
+    t.tool.editRowAddress(i);
+    EXPECT_EQ(t.prompts.shownOctets, (Octets{}));
+    EXPECT_EQ(t.prompts.messages, QStringList{t.tool.macRefusal(i)});
+    EXPECT_FALSE(t.tool.row(i).changed);
+    QString problem;
+    EXPECT_FALSE(t.tool.assignFrom({2, i}, QStringLiteral("192.168.0.60"), &problem));
+    EXPECT_EQ(problem, t.tool.macRefusal(i));
+  }
+  EXPECT_FALSE(t.tool.anyChanged());
+
+  // The row with its own MAC is assigned as ever, and nothing names an empty MAC.
+  t.link.sent.clear();
+  t.prompts.addressAnswer = Octets{192, 168, 0, 50};
+  t.tool.setScanAgainAfterApply(false);
+  t.tool.editRowAddress(2);
+  t.tool.applyChanges();
+  QStringList a;
+  for (const auto& d : t.link.sent)
+    if (d.data.startsWith('A')) a << QString::fromLatin1(d.data);
+  EXPECT_EQ(a, QStringList(4, QStringLiteral("A 00:50:C2:00:00:24//192.168.0.50")));
+}
+
 TEST_F(Assign, AssignFromFillsSelectedRowsSkippingAddressesInUse) {
   // 192.168.0.30 is row 2's present address, .10 the workstation's.
   ASSERT_TRUE(b.tool.assignFrom({2, 0}, QStringLiteral("192.168.0.29")));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace corvane {
@@ -211,6 +212,30 @@ TEST_F(CorePersistence, CloseQueryAsksFirstThenWritesTheSettingsThenTheLastScene
   }
 }
 
+// A stop by signal saved nothing. It writes what the close query writes after "Yes", without
+// asking even with blocks shown, and all of it before the first Disconnect leaves.
+TEST_F(CorePersistence, AStopFromOutsideSavesWithoutAskingBeforeTheRelease) {
+  start();
+  core->mode = OperatingMode::Manager;
+  configureFleet(core->registry(), 2);
+  persist().scenes().setScenePresent(true);
+  core->looks().updateAmp(1, [](AmpBlockLook& l) { l.visible = true; });
+  link.clearRecords();
+  QStringList events;
+  persist().fileStore().midWrite = [&](const QString& path) {
+    events << QFileInfo(path).fileName();
+    return true;
+  };
+  link.onSend = [&](const test::SentDatagram& d) {
+    if (d.data == frames::buildCommand(frames::Command::Disconnect) && !events.contains("Disconnect"))
+      events << "Disconnect";
+  };
+  core->stopFromOutside();
+  EXPECT_TRUE(prompts.questions.isEmpty());
+  EXPECT_EQ(events, (QStringList{"corvane.ini", "S0.SCN", "S0.SCN", "Disconnect"}));
+  EXPECT_EQ(terminated, 1);
+}
+
 // In User Mode the restore shows the stored faders but sends none of the Manager's actions.
 TEST_F(CorePersistence, RestoreInUserModeShowsButDoesNotSend) {
   start();
@@ -255,6 +280,40 @@ TEST_F(CorePersistence, RestoreInManagerModeSendsTheStoredBytes) {
   const ChannelControl& b = r.amp(2).control.b;
   EXPECT_EQ(a.lastSent, 0x80 | 2);
   EXPECT_GT(link.countSent("10.77.1.2", frames::buildSetAttenuation(a.lastSent, b.lastSent)), 0);
+}
+
+// A refused scene address stayed in the registry as a blank address and was still polled: its
+// sends failed, the desk showed a false "Unable to use UDP port no. 26000", and the once-only
+// flag then hid every real send failure. Such a position is never contacted.
+TEST_F(CorePersistence, ARefusedSceneAddressIsNeverPolledCommandedOrReleased) {
+  start();
+  core->mode = OperatingMode::Manager;
+  configureFleet(core->registry(), 3);
+  ASSERT_TRUE(persist().scenes().saveSlot(1));
+  const QString path = persist().scenes().slotPath(1);
+  QList<QByteArray> lines = test::fileBytes(path).split('\n');
+  bool inAddresses = false;
+  for (QByteArray& line : lines) {
+    if (line.startsWith('[')) inAddresses = line.startsWith("[IP's]");
+    if (inAddresses && line.startsWith("2=")) line = "2=10.77.255.255\r";
+  }
+  ASSERT_TRUE(test::writeBytes(path, lines.join('\n')));
+  core->registry().initialiseRegistry("10.77.0.1");
+  persist().scenes().loadQuickPreset(1);
+  ASSERT_EQ(prompts.messages.size(), 1);
+  EXPECT_TRUE(prompts.messages.first().startsWith("These amplifier addresses of S1.SCN were refused"));
+  clock.advance(20000);  // the restore, then forty supervision ticks
+  core->closeApplication();
+
+  EXPECT_EQ(prompts.messages.size(), 1) << prompts.messages.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(core->registry().linkFailures.sendShown);
+  EXPECT_EQ(std::count_if(link.sent.begin(), link.sent.end(),
+                          [](const test::SentDatagram& d) { return d.dest.trimmed().isEmpty(); }),
+            0);
+  const QByteArray disconnect = frames::buildCommand(frames::Command::Disconnect);
+  EXPECT_EQ(link.countSent("10.77.1.1", disconnect), 5);
+  EXPECT_EQ(link.countSent("10.77.1.3", disconnect), 5);
+  EXPECT_GT(link.sentTo(QStringLiteral("10.77.1.3")).size(), 5U);  // polled, not only released
 }
 
 // Amplifier 1 alone in zone 1 with the given mutes and solos, saved into slot 1.

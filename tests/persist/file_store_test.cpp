@@ -3,6 +3,8 @@
 #include "persist_helpers.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,38 @@ TEST_F(FileStoreTest, LoadProfileOfMissingOrDamagedFiles) {
   ProfileLimits small;
   small.maxFileBytes = 100;
   EXPECT_TRUE(loadProfile(store, path, small).truncated());
+}
+
+// A preset file that is a symbolic link (planted in the data folder, or left by a copy) is
+// replaced by the saved file; the file it pointed to is never written.
+TEST_F(FileStoreTest, ASymbolicLinkIsReplacedNeverWrittenThrough) {
+  const QString elsewhere = dir.filePath("elsewhere.txt");
+  ASSERT_TRUE(writeBytes(elsewhere, "someone else's file"));
+  const QString link = dir.filePath("S2.SCN");
+  ASSERT_TRUE(QFile::link(elsewhere, link));
+  const QString dangling = dir.filePath("S3.SCN");
+  ASSERT_TRUE(QFile::link(dir.filePath("missing/nowhere.txt"), dangling));
+
+  EXPECT_EQ(store.replace(link, fresh), "");
+  EXPECT_EQ(store.replace(dangling, fresh), "");
+  for (const QString& saved : {link, dangling}) {
+    EXPECT_FALSE(QFileInfo(saved).isSymLink()) << saved.toStdString();
+    EXPECT_EQ(fileBytes(saved), fresh);
+  }
+  EXPECT_EQ(fileBytes(elsewhere), "someone else's file");
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+}
+
+// A replaced file keeps its permissions (a settings file kept private stays private).
+TEST_F(FileStoreTest, AReplacedFileKeepsItsPermissions) {
+  const auto owner =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+  ASSERT_TRUE(QFile::setPermissions(path, owner));
+  EXPECT_EQ(store.replace(path, fresh), "");
+  EXPECT_EQ(QFile::permissions(path), owner);
+  const QString created = dir.filePath("S4.SCN");
+  EXPECT_EQ(store.replace(created, fresh), "");
+  EXPECT_TRUE(QFile::permissions(created).testFlag(QFileDevice::ReadOther));
 }
 
 using FileStoreDeathTest = FileStoreTest;

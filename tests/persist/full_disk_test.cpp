@@ -1,5 +1,6 @@
 // A full disk: saves fail visibly and keep the previous file. These run on a small file system
 // of their own (scripts/small-fs.sh, which ctest runs them through) and skip elsewhere.
+#include "core/csv.h"
 #include "persist/file_store.h"
 #include "persist/settings_file.h"
 #include "persist_helpers.h"
@@ -99,6 +100,30 @@ TEST_F(FullDisk, TheSettingsWriteAtExitReportsAndProtectionStaysOn) {
   again.read();
   EXPECT_TRUE(access2.protection());
   EXPECT_FALSE(access2.password(PasswordKind::Manager).matches(""));
+}
+
+// The exports used the save file without a flush: on a full disk they reported success and
+// left 0 bytes where the previous export was.
+TEST_F(FullDisk, AnExportFailsAndKeepsThePreviousExport) {
+  const QString path = folder + "report.csv";
+  const QString before = csv::row({"Time", "Event"});
+  ASSERT_EQ(csv::writeFile(path, before), "");
+  const QByteArray old = fileBytes(path);
+  ASSERT_EQ(old, "\xEF\xBB\xBFTime,Event\r\n");
+  fill();
+  for (const int rows : {1, 40, 2000}) {
+    SCOPED_TRACE(rows);
+    QString text;
+    for (int i = 0; i < rows; ++i) text += csv::row({"12:00:00", "Amp1: Protect"});
+    EXPECT_NE(csv::writeFile(path, text), "");
+    EXPECT_EQ(fileBytes(path), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"report.csv"});
+  }
+  unfill();
+  EXPECT_EQ(csv::writeFile(path, csv::row({"a"})), "");
+  EXPECT_EQ(fileBytes(path),
+            "\xEF\xBB\xBF"
+            "a\r\n");
 }
 
 TEST_F(FullDisk, TheReportToldOnceThenResumesOnAFreshLine) {

@@ -5,6 +5,8 @@
 #include "link/frames/frames.h"
 #include "link/net/serial_field.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace corvane::config {
@@ -139,6 +141,12 @@ void ConfigTool::onDatagram(Endpoint e, const Datagram& d) {
 void ConfigTool::onDiscoveryAnswer(const Datagram& d) {
   // A late answer must not rebuild the table under the running claim and requests.
   if (!collecting_) return;
+  // No amplifier answers from "this host" or from the workstation itself: such a datagram is
+  // a forgery or an echo, and a row for it could only send nonsense.
+  if (d.source == QLatin1String("0.0.0.0") || d.source == options_.network.address ||
+      options_.network.addresses.contains(d.source)) {
+    return;
+  }
   restartTimer(ToolTimer::Collection, kCollectionMs);
   const bool known =
       std::any_of(answers_.begin(), answers_.end(), [&d](const Answer& a) { return a.address == d.source; });
@@ -174,7 +182,53 @@ void ConfigTool::endOfCollection() {
     r.address = a.address;
     r.mac = macTextOf(a.text);
   }
+  markMacProblems();
   restartTimer(ToolTimer::MasterSetup, kMasterFirstMs);
+}
+
+// The assignment reaches every amplifier and each one takes it when the MAC text is its own:
+// a row without a usable MAC, or sharing it with another row, cannot be given an address.
+void ConfigTool::markMacProblems() {
+  QHash<QString, int> seen;
+  for (int i = 0; i < rowCount_; ++i) {
+    ToolRow& r = rows_.at(std::size_t(i));
+    const QString key = r.mac.trimmed().toUpper();
+    const bool control = std::any_of(r.mac.cbegin(), r.mac.cend(), [](QChar c) {
+      return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
+    });
+    r.macProblem = key.isEmpty() ? MacProblem::Missing : control ? MacProblem::Unreadable : MacProblem::None;
+    if (r.macProblem == MacProblem::None) seen[key] += 1;
+  }
+  for (int i = 0; i < rowCount_; ++i) {
+    ToolRow& r = rows_.at(std::size_t(i));
+    if (r.macProblem == MacProblem::None && seen.value(r.mac.trimmed().toUpper()) > 1)
+      r.macProblem = MacProblem::Duplicate;
+  }
+}
+
+QString ConfigTool::macRefusal(int index) const {
+  if (index < 0 || index >= rowCount_) return {};
+  const ToolRow& r = rows_.at(std::size_t(index));
+  const QString head = QStringLiteral("%1 cannot be given a new address: ").arg(rowList({index}));
+  switch (r.macProblem) {
+    case MacProblem::None:
+      return {};
+    case MacProblem::Missing:
+      return head + QStringLiteral("its answer holds no MAC address.");
+    case MacProblem::Unreadable:
+      return head + QStringLiteral("its MAC address holds control characters.");
+    case MacProblem::Duplicate: {
+      QList<int> same;
+      const QString key = r.mac.trimmed().toUpper();
+      for (int j = 0; j < rowCount_; ++j) {
+        if (rows_.at(std::size_t(j)).mac.trimmed().toUpper() == key) same << j;
+      }
+      return head +
+             QStringLiteral("%1 answered with the same MAC address, and an assignment would move them all.")
+                 .arg(rowList(same));
+    }
+  }
+  return {};
 }
 
 void ConfigTool::masterSetupTick() {
@@ -340,6 +394,10 @@ void ConfigTool::closeScanDialog() {
 
 void ConfigTool::editRowAddress(int index) {
   if (index < 0 || index >= rowCount_) return;
+  if (const QString refusal = macRefusal(index); !refusal.isEmpty()) {
+    prompts_.message(refusal);
+    return;
+  }
   ToolRow& r = rows_.at(std::size_t(index));
   const std::optional<Octets> o = prompts_.editAddress(splitAddress(r.address));
   if (!o) return;
@@ -378,9 +436,18 @@ bool ConfigTool::assignFrom(QList<int> rows, const QString& start, QString* prob
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   rows.removeIf([this](int i) { return i < 0 || i >= rowCount_; });
   if (rows.isEmpty()) return false;
+  for (int index : rows) {
+    if (const QString refusal = macRefusal(index); !refusal.isEmpty()) {
+      if (problem) *problem = refusal;
+      return false;
+    }
+  }
   Octets next = splitAddress(start);
-  const QString network = networkAddress();
-  const QString broadcast = broadcastAddress();
+  // A start outside the subnet or in a range of no hosts gives no usable address at all.
+  if (const QString rule = rangeRule(start); !rule.isEmpty()) {
+    if (problem) *problem = start + QLatin1Char(' ') + rule + QLatin1Char('.');
+    return false;
+  }
   std::vector<QString> chosen;
   for (int index : rows) {
     QString candidate;
@@ -390,7 +457,8 @@ bool ConfigTool::assignFrom(QList<int> rows, const QString& start, QString* prob
       const bool taken = std::find(chosen.begin(), chosen.end(), a) != chosen.end();
       // The row itself may keep its own present address.
       const bool ownAddress = rows_.at(std::size_t(index)).address == a;
-      if (next[3] - 1 == 0 || a == network || a == broadcast || taken) continue;
+      if (next[3] - 1 == 0 || taken) continue;
+      if (!ownAddress && !hostAddressRule(a).isEmpty()) continue;
       if (!ownAddress && addressInUse(a, index)) continue;
       candidate = a;
       break;
@@ -417,14 +485,36 @@ bool ConfigTool::anyChanged() const {
   return false;
 }
 
+QString ConfigTool::rangeRule(const QString& address) const {
+  const Octets o = splitAddress(address);
+  if (o[0] == 0) return QStringLiteral("is in 0.0.0.0/8, which names no host");
+  if (o[0] == 127) return QStringLiteral("is a loopback address");
+  if (o == Octets{255, 255, 255, 255}) return QStringLiteral("is the limited broadcast address");
+  if (o[0] >= 224 && o[0] <= 239) return QStringLiteral("is a multicast address");
+  if (o[0] >= 240) return QStringLiteral("is a reserved address (240.0.0.0/4)");
+  if (subnet_.isOutsideSubnet(address)) {
+    return QStringLiteral("lies outside this workstation's subnet (%1 with mask %2)")
+        .arg(networkAddress(), joinAddress(subnet_.mask()));
+  }
+  return {};
+}
+
+QString ConfigTool::hostAddressRule(const QString& address) const {
+  if (QString rule = rangeRule(address); !rule.isEmpty()) return rule;
+  if (address == networkAddress()) return QStringLiteral("is the network address of this subnet");
+  if (address == broadcastAddress()) return QStringLiteral("is the broadcast address of this subnet");
+  if (address == options_.network.address || options_.network.addresses.contains(address))
+    return QStringLiteral("is this workstation's address");
+  return {};
+}
+
 QStringList ConfigTool::applyProblems() const {
   QStringList out;
-  const QString network = networkAddress();
-  const QString broadcast = broadcastAddress();
   QStringList reported;
   for (int i = 0; i < rowCount_; ++i) {
     const ToolRow& r = rows_.at(std::size_t(i));
     if (!r.changed) continue;
+    if (const QString refusal = macRefusal(i); !refusal.isEmpty()) out << refusal;
     const QString& a = r.newAddress;
     QList<int> same{i};
     for (int j = i + 1; j < rowCount_; ++j) {
@@ -441,15 +531,8 @@ QStringList ConfigTool::applyProblems() const {
                    .arg(a, rowList({i}), rowList({j}));
       }
     }
-    if (a == network) {
-      out << QStringLiteral("%1, the new address of %2, is the network address of this subnet.")
-                 .arg(a, rowList({i}));
-    } else if (a == broadcast) {
-      out << QStringLiteral("%1, the new address of %2, is the broadcast address of this subnet.")
-                 .arg(a, rowList({i}));
-    } else if (a == options_.network.address) {
-      out << QStringLiteral("%1, the new address of %2, is this workstation's address.").arg(a, rowList({i}));
-    }
+    if (const QString rule = hostAddressRule(a); !rule.isEmpty())
+      out << QStringLiteral("%1, the new address of %2, %3.").arg(a, rowList({i}), rule);
   }
   return out;
 }
@@ -542,6 +625,18 @@ RowLook ConfigTool::rowLook(int i) const {
   if (r.changed || !r.appliedFrom.isEmpty()) {
     l.newAddress = r.newAddress;
     l.newTone = CellTone::Plain;
+  }
+  if (r.macProblem != MacProblem::None) {
+    static const QString kMarks[] = {QString(), QStringLiteral("No MAC"), QStringLiteral("Bad MAC"),
+                                     QStringLiteral("Duplicate MAC")};
+    l.newAddress = kMarks[int(r.macProblem)];
+    l.macTone = l.newTone = CellTone::Red;
+    l.macHint = macRefusal(i);
+    // Control characters are shown, not acted on by the table.
+    for (QChar& c : l.mac) {
+      if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
+        c = QChar(QChar::ReplacementCharacter);
+    }
   }
   switch (confirmations_.at(std::size_t(i))) {
     case Confirmation::Confirmed:

@@ -56,9 +56,18 @@ inline constexpr int kScanDialogEmptyCloseMs = 3000;
 inline constexpr int kUpdatingStepMs = 40;
 inline constexpr int kUpdatingMs = 2000;
 
+// Why a row's MAC text cannot name one amplifier in an assignment.
+enum class MacProblem {
+  None,
+  Missing,     // the answer held no MAC text
+  Unreadable,  // control characters in the MAC text
+  Duplicate,   // another row answered with the same MAC: an assignment would move both
+};
+
 struct ToolRow {
   QString address;
   QString mac;
+  MacProblem macProblem = MacProblem::None;
   QByteArray idText;  // 8 characters
   bool idReceived = false;
   int idAttempts = 0;
@@ -86,6 +95,7 @@ struct RowLook {
   CellTone newTone = CellTone::Plain;
   CellTone addressTone = CellTone::Plain;
   QString addressHint;
+  QString macHint;  // why the row cannot be given an address; empty when it can
 };
 
 struct ScanDialogLook {
@@ -140,6 +150,11 @@ class ConfigTool : public QObject {
   [[nodiscard]] bool anyChanged() const;
   // Why "Apply" would refuse the present new addresses; empty when it would not.
   [[nodiscard]] QStringList applyProblems() const;
+  // Why `address` cannot be an amplifier's address on this workstation's subnet ("is a
+  // multicast address", ...); empty when it is a unicast host address of the subnet.
+  [[nodiscard]] QString hostAddressRule(const QString& address) const;
+  // Why row `index` cannot be given a new address because of its MAC text; empty when it can.
+  [[nodiscard]] QString macRefusal(int index) const;
 
  signals:
   void tableChanged();
@@ -173,11 +188,14 @@ class ConfigTool : public QObject {
   void scanDialogRefreshTick();
   void updatingTick();
   void markConfirmations();
+  void markMacProblems();
 
   void openEndpoint(Endpoint e, quint16 port);
   // Starts `id` afresh with `intervalMs`, running or not.
   void restartTimer(ToolTimer id, int intervalMs);
   [[nodiscard]] QString networkAddress() const;
+  // The part of hostAddressRule that holds for a whole range: no host, or not of this subnet.
+  [[nodiscard]] QString rangeRule(const QString& address) const;
   [[nodiscard]] QString broadcastAddress() const;
   void send(quint16 localPort, const QString& dest, quint16 destPort, const QList<QByteArray>& datagrams);
   void closeScanDialog();

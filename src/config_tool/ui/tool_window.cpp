@@ -136,7 +136,9 @@ void ToolWindow::redrawTable() {
     table_->setItem(r, ColId, cell(l.id, CellTone::Plain, false));
     table_->setItem(r, ColModel, cell(l.model, CellTone::Plain, false));
     table_->setItem(r, ColSerial, cell(l.serial, CellTone::Plain, false));
-    table_->setItem(r, ColMac, cell(l.mac, l.macTone, false));
+    QTableWidgetItem* mac = cell(l.mac, l.macTone, false);
+    mac->setToolTip(l.macHint);
+    table_->setItem(r, ColMac, mac);
     QTableWidgetItem* address = cell(l.address, l.addressTone, true);
     address->setToolTip(l.addressHint);
     table_->setItem(r, ColAddress, address);
