@@ -34,6 +34,8 @@ class Link {
   void closeEndpoint(Endpoint e) { udp_.close(e); }
   void closeAll();
   [[nodiscard]] bool isOpen(Endpoint e) const { return udp_.isOpen(e); }
+  // Reads the replies already waiting before silence is counted.
+  void drainPending() { udp_.drainPending(); }
 
   // Lets the next failure of each kind be shown again (as every registry reset does).
   void resetFailureFlags() { reg_.linkFailures = {}; }

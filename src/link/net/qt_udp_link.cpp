@@ -79,14 +79,40 @@ bool QtUdpLink::open(Endpoint e, quint16 port) {
     s = boundSocket(bindAddress_, port).release();
   }
   if (s == nullptr) return false;
-  QObject::connect(s, &QUdpSocket::readyRead, s, [this, e, s] { readPending(e, s); });
+  // Bursts of a whole fleet's replies must not overflow the kernel's default buffer. The
+  // kernel may grant less (net.core.rmem_max); what it grants is what there is.
+  s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
+  QObject::connect(s, &QUdpSocket::readyRead, s, [this, e, s] { scheduleRead(e, s); });
   slot = s;
+  readPosted_.at(std::size_t(e)) = false;
   // Answers that came in while the socket was still the sender's are read now.
-  if (s->hasPendingDatagrams()) {
-    QMetaObject::invokeMethod(
-        s, [this, e, s] { readPending(e, s); }, Qt::QueuedConnection);
-  }
+  if (s->hasPendingDatagrams()) scheduleRead(e, s);
   return true;
+}
+
+// The read runs from a posted event, not inside readyRead: a handler may open a modal box
+// (a nested event loop), and the socket never signals readyRead again from inside its own
+// readyRead. Read there, the endpoint went deaf for as long as the box stayed open while its
+// queue filled up; read from a posted event, the nested loop reads on.
+void QtUdpLink::scheduleRead(Endpoint e, QUdpSocket* s) {
+  bool& posted = readPosted_.at(std::size_t(e));
+  if (posted) return;
+  posted = true;
+  QMetaObject::invokeMethod(
+      s,
+      [this, e, s] {
+        if (listeners_.at(std::size_t(e)) != s) return;
+        readPosted_.at(std::size_t(e)) = false;
+        readPending(e, s);
+      },
+      Qt::QueuedConnection);
+}
+
+void QtUdpLink::drainPending() {
+  for (std::size_t i = 0; i < listeners_.size(); ++i) {
+    QUdpSocket* s = listeners_.at(i).data();
+    if (s != nullptr && s->hasPendingDatagrams()) readPending(Endpoint(i), s);
+  }
 }
 
 void QtUdpLink::close(Endpoint e) {
@@ -103,7 +129,8 @@ void QtUdpLink::close(Endpoint e) {
 bool QtUdpLink::isOpen(Endpoint e) const { return !listeners_.at(std::size_t(e)).isNull(); }
 
 void QtUdpLink::readPending(Endpoint e, QUdpSocket* s) {
-  // Stop as soon as a handler has closed or replaced this endpoint.
+  // Every waiting datagram, as the socket signals only once for all of them; stop as soon as a
+  // handler has closed or replaced this endpoint.
   while (listeners_.at(std::size_t(e)) == s && s->hasPendingDatagrams()) {
     const QNetworkDatagram nd = s->receiveDatagram(frames::kMaxDatagram);
     if (!nd.isValid()) continue;
