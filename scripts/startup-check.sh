@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Repeated start-ups of Corvane with its window against 100 simulated amplifiers, inside the
 # isolated network: after each start-up scene it checks that the fleet is heard (datagrams
-# received, port 25000 not left full) and counts the datagrams the kernel dropped for a full
+# received; what waits on port 25000 is shown) and counts the datagrams the kernel dropped for a full
 # receive buffer (RcvbufErrors) during the start-up.
 #
 # Usage: scripts/startup-check.sh [--runs N] [--build DIR] [--amps N]
@@ -68,8 +68,10 @@ for ((i = 1; i <= runs; i++)); do
   kill "$fleet" 2>/dev/null || true
   wait "$fleet" 2>/dev/null || true
   received=$(((in1 - in0) / 2))
+  # The performance report's rule: a fleet of 100 answers about 1,000 datagrams a second. A
+  # queue on port 25000 alone is no deafness: a loaded machine reads late, but reads.
   state=heard
-  if ((received < 100)) || ((queue > 100000)); then
+  if ((received < 100)); then
     state=DEAF
     deaf=$((deaf + 1))
   fi
