@@ -77,7 +77,11 @@ for ((i = 1; i <= runs; i++)); do
   fi
   drops_total=$((drops_total + drops))
   restored=$(grep -c '^scene_restored ' "$folder/trace" 2>/dev/null || true)
-  echo "run $i: $state received_per_s $received reply_queue $queue rcvbuf_drops $drops scene_restored $restored"
+  # The event loop's longest stall once the scene is restored (a 10 ms timer's lateness).
+  stall=$(awk '/^scene_restored / { on = 1 } on && /^late_us / && $2 > m { m = $2 } END { printf "%.1f", m / 1000 }' \
+    "$folder/trace" 2>/dev/null || echo 0)
+  echo "run $i: $state received_per_s $received reply_queue $queue rcvbuf_drops $drops scene_restored $restored" \
+    "stall_ms $stall"
   rm -rf "$folder"
 done
 echo "summary: runs $runs deaf $deaf rcvbuf_drops $drops_total"
