@@ -53,6 +53,10 @@ void BM_OscMessageToDatagram(benchmark::State& state) {
   OscServer& osc = f.core->osc();
   int step = 0;
   for (auto _ : state) {
+    // 20 ms between messages: within a sender's control rate, so every one acts.
+    state.PauseTiming();
+    f.clock.advance(20);
+    state.ResumeTiming();
     lo_send(to, "/corvane/amp/50/a/att", "f", float(step++ % 36));
     osc.receivePending();
     benchmark::DoNotOptimize(f.link.sent.back().data.data());
