@@ -50,23 +50,27 @@ class UdpLinkLoopback : public ::testing::Test {
 };
 
 // The handler of the first reply opens a modal box, as a failure message during the start-up
-// scene does; while it is open the fleet's replies keep coming. They are read inside the
-// box's loop, and all of them are there once it closes.
+// scene does; while it is open the fleet's replies keep coming, and the socket does not signal
+// them from inside its own readyRead. The supervision tick's drain, which runs in the box's
+// loop, reads them there; once the box closes nothing is left waiting.
 TEST_F(UdpLinkLoopback, RepliesAreReadWhileAHandlerHoldsAModalBox) {
-  std::size_t readInsideBox = 0;
+  std::size_t signalledInsideBox = 0;
+  std::size_t drainedInsideBox = 0;
   bool boxShown = false;
   onDatagram = [&](const Datagram& d) {
     if (boxShown || d.data != "0") return;
     boxShown = true;
     sendBurst(1, kBurst);
-    // The box's own event loop.
-    turnUntil([&] { return received.size() == std::size_t(kBurst) + 1; });
-    readInsideBox = received.size() - 1;
+    // The box's own event loop: turns without a signal, then a supervision tick.
+    for (int i = 0; i < 200; ++i) QCoreApplication::processEvents();
+    signalledInsideBox = received.size() - 1;
+    link.drainPending();
+    drainedInsideBox = received.size() - 1;
   };
   sendBurst(0, 1);
-  turnUntil([&] { return received.size() == std::size_t(kBurst) + 1; });
-  EXPECT_TRUE(boxShown);
-  EXPECT_EQ(readInsideBox, std::size_t(kBurst));
+  turnUntil([&] { return boxShown; });
+  EXPECT_EQ(signalledInsideBox, 0U) << "the socket signalled from inside its own readyRead";
+  EXPECT_EQ(drainedInsideBox, std::size_t(kBurst));
   EXPECT_EQ(received.size(), std::size_t(kBurst) + 1);
 }
 

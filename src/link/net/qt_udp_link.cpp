@@ -82,32 +82,19 @@ bool QtUdpLink::open(Endpoint e, quint16 port) {
   // Bursts of a whole fleet's replies must not overflow the kernel's default buffer. The
   // kernel may grant less (net.core.rmem_max); what it grants is what there is.
   s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
-  QObject::connect(s, &QUdpSocket::readyRead, s, [this, e, s] { scheduleRead(e, s); });
+  QObject::connect(s, &QUdpSocket::readyRead, s, [this, e, s] { readPending(e, s); });
   slot = s;
-  readPosted_.at(std::size_t(e)) = false;
   // Answers that came in while the socket was still the sender's are read now.
-  if (s->hasPendingDatagrams()) scheduleRead(e, s);
+  if (s->hasPendingDatagrams()) {
+    QMetaObject::invokeMethod(
+        s, [this, e, s] { readPending(e, s); }, Qt::QueuedConnection);
+  }
   return true;
 }
 
-// The read runs from a posted event, not inside readyRead: a handler may open a modal box
-// (a nested event loop), and the socket never signals readyRead again from inside its own
-// readyRead. Read there, the endpoint went deaf for as long as the box stayed open while its
-// queue filled up; read from a posted event, the nested loop reads on.
-void QtUdpLink::scheduleRead(Endpoint e, QUdpSocket* s) {
-  bool& posted = readPosted_.at(std::size_t(e));
-  if (posted) return;
-  posted = true;
-  QMetaObject::invokeMethod(
-      s,
-      [this, e, s] {
-        if (listeners_.at(std::size_t(e)) != s) return;
-        readPosted_.at(std::size_t(e)) = false;
-        readPending(e, s);
-      },
-      Qt::QueuedConnection);
-}
-
+// The socket's read notification can be lost: it signals readyRead once for all that waits,
+// never from inside its own readyRead (a handler's modal box), and a start-up left port 25000
+// full and unread with its notification off while the loop sat idle. A drain needs no signal.
 void QtUdpLink::drainPending() {
   for (std::size_t i = 0; i < listeners_.size(); ++i) {
     QUdpSocket* s = listeners_.at(i).data();

@@ -32,13 +32,10 @@ class QtUdpLink final : public UdpLink {
   static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 
  private:
-  void scheduleRead(Endpoint e, QUdpSocket* s);
   void readPending(Endpoint e, QUdpSocket* s);
 
   QHostAddress bindAddress_;
   std::array<QPointer<QUdpSocket>, 3> listeners_;
-  // A read of the endpoint is posted and not yet run.
-  std::array<bool, 3> readPosted_{};
   // Kept-bound sockets of the send-only ports, by port.
   std::map<quint16, std::unique_ptr<QUdpSocket>> senders_;
   // The last text-exchange socket, still bound to its port until its listener takes it over.
