@@ -11,6 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+
 namespace corvane {
 namespace {
 
@@ -49,6 +53,10 @@ void BM_OscMessageToDatagram(benchmark::State& state) {
   OscServer& osc = f.core->osc();
   int step = 0;
   for (auto _ : state) {
+    // 20 ms between messages: within a sender's control rate, so every one acts.
+    state.PauseTiming();
+    f.clock.advance(20);
+    state.ResumeTiming();
     lo_send(to, "/corvane/amp/50/a/att", "f", float(step++ % 36));
     osc.receivePending();
     benchmark::DoNotOptimize(f.link.sent.back().data.data());
@@ -83,6 +91,58 @@ void BM_SubscriberTick100Amps(benchmark::State& state) {
   lo_server_free(sink);
 }
 BENCHMARK(BM_SubscriberTick100Amps);
+
+// The worst single datagram: a bundle of requests (48 KB of 2,000 whole-state requests, or
+// of amplifier states, subscriptions or as many attenuations as fit) with 100 amplifiers; the time the event
+// thread is held by its handling, replies included. Arguments: the bundle's kind, messages.
+void BM_OscWorstBundle(benchmark::State& state) {
+  test::CoreFixture f;
+  lo_address to = startServer(f, state);
+  if (to == nullptr) return;
+  OscServer& osc = f.core->osc();
+  // The replies' target: a socket nobody reads (the kernel drops what overflows).
+  lo_server sink = lo_server_new_with_proto(nullptr, LO_UDP, nullptr);
+  const int kind = int(state.range(0));
+  const int count = int(state.range(1));
+  static constexpr std::array<const char*, 4> kPaths{"/corvane/state", "/corvane/amp/50/state",
+                                                     "/corvane/subscribe", "/corvane/amp/50/a/att"};
+  lo_bundle b = lo_bundle_new(LO_TT_IMMEDIATE);
+  for (int i = 0; i < count; ++i) {
+    lo_message m = lo_message_new();
+    if (kind == 2) lo_message_add_int32(m, 20000 + i % 8);
+    if (kind == 3) lo_message_add_float(m, float(i % 36));
+    lo_bundle_add_message(b, kPaths.at(std::size_t(kind)), m);
+  }
+  double worstMs = 0;
+  for (auto _ : state) {
+    // A new second for the sender each time: the bundle meets a fresh budget.
+    state.PauseTiming();
+    f.clock.advance(1000);
+    osc.receivePending();
+    lo_send_bundle_from(to, sink, b);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    osc.receivePending();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    worstMs = std::max(worstMs, ms);
+    state.PauseTiming();
+    f.link.clearRecords();
+    f.core->trace().clear();
+    state.ResumeTiming();
+  }
+  state.counters["worst_ms"] = worstMs;
+  lo_bundle_free_recursive(b);
+  lo_address_free(to);
+  lo_server_free(sink);
+}
+BENCHMARK(BM_OscWorstBundle)
+    ->ArgNames({"kind", "messages"})
+    ->Args({0, 2000})
+    ->Args({1, 2000})
+    ->Args({2, 2000})
+    ->Args({3, 1500})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane

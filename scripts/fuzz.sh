@@ -4,14 +4,15 @@
 # checked-in seed corpora. A crash, leak, hang or sanitizer report fails the script; the
 # reproducer stays in build/fuzz/crashes/<target>/ (replay: build/fuzz/tests/fuzz/<target> FILE).
 #
-# FUZZ_SECONDS: time per target (default 60). JOBS: build parallelism (default nproc).
+# FUZZ_SECONDS: time per target (default 48: five targets share the four minutes four of 60 s
+# took). JOBS: build parallelism (default nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${FUZZ_SECONDS:-60}
+seconds=${FUZZ_SECONDS:-48}
 jobs=${JOBS:-$(nproc)}
 dir=build/fuzz
-targets=(fuzz_reception fuzz_scan fuzz_profile fuzz_files)
+targets=(fuzz_reception fuzz_scan fuzz_profile fuzz_files fuzz_osc)
 
 # The compiler cache when scripts/test.sh set it up.
 launcher=()

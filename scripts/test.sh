@@ -65,6 +65,6 @@ phase_done "build (sanitizers)"
 test_suite build/asan
 phase_done "tests (sanitizers)"
 
-# Last: each fuzz target for a bounded time (FUZZ_SECONDS, 60 s each by default).
+# Last: each fuzz target for a bounded time (FUZZ_SECONDS, 48 s each by default).
 bash scripts/fuzz.sh
 phase_done "fuzzing"

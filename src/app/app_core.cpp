@@ -5,7 +5,8 @@
 
 namespace corvane {
 
-AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options, DataFolder files)
+AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options, DataFolder files,
+                 HistoryOptions history)
     : udp_(udp),
       timers_(withCorvaneTimers(timers)),
       prompts_(prompts),
@@ -14,6 +15,7 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
       files_(files.path.isEmpty() ? DataFolder{programFolder_, DataFolderKind::Program, {}}
                                   : std::move(files)),
       settingsFileName_(corvane::settingsFileName(options_.executablePath)),
+      history_(reg_, timers_, history),
       report_(reg_, timers_, prompts_),
       link_(reg_, udp_, prompts_),
       reception_(reg_, link_, timers_, trace_, *this),

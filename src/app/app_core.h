@@ -40,7 +40,10 @@ class AppCore : public ReplySink {
  public:
   // `files`: where settings, scenes, presets and reports go; none given means the program
   // folder.
-  AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options, DataFolder files = {});
+  // `history`: the measurement history's size; the program keeps eight hours, a short-lived
+  // core (a fuzzing input) may keep less than the 27 MB that takes to allocate.
+  AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options, DataFolder files = {},
+          HistoryOptions history = {});
   ~AppCore() override;
   AppCore(const AppCore&) = delete;
   AppCore& operator=(const AppCore&) = delete;
@@ -110,7 +113,7 @@ class AppCore : public ReplySink {
   DataFolder files_;
   QString settingsFileName_;
   AmpRegistry reg_;
-  MeasurementHistory history_{reg_, timers_};
+  MeasurementHistory history_;
   DiagnosticTrace trace_;
   EventReport report_;
   LookBoard looks_;

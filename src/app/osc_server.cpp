@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -42,6 +43,9 @@ float floatArg(const lo_arg* a) {
 }
 
 constexpr int kMaxPerTurn = 64;  // datagrams handled per event-loop turn, so the window keeps up
+constexpr qint64 kSecondMs = 1000;
+// Senders remembered for their budgets; forged sources cannot grow the table beyond it.
+constexpr std::size_t kMaxSenders = 64;
 constexpr int kMaxNumberDigits = 6;
 
 enum class Needs { Read, Operate, Adjust };
@@ -243,6 +247,20 @@ struct OscServer::Impl {
     int port = 0;
     lo_address address = nullptr;
     qint64 renewedMs = 0;
+    qint64 sinceMs = 0;  // the first subscription: the oldest unlisted one gives way
+    bool listed = false;
+  };
+
+  // One sender's spending in the current second.
+  struct Budget {
+    QString host;
+    qint64 windowMs = 0;
+    int replies = 0;
+    int controls = 0;
+    int reported = 0;
+    int unreported = 0;  // done without a line of its own
+    int refused = 0;     // refused for the rate
+    qint64 wholeStateMs = -kSecondMs;
   };
 
   AppCore& core;
@@ -252,10 +270,25 @@ struct OscServer::Impl {
   int port = 0;
   std::vector<Subscriber> subscribers;
   std::array<AmpReadBack, kMaxAmps + 1> pushed{};
+  std::vector<Budget> budgets;
+  int messagesInDatagram = 0;  // of the datagram being handled
+  int droppedInDatagram = 0;
+  lo_address droppedFrom = nullptr;  // where the note of the dropped messages goes
 
   static int onMessage(const char* path, const char* types, lo_arg** argv, int argc, lo_message m,
                        void* self) {
-    static_cast<Impl*>(self)->handle(path, types, argv, argc, m);
+    auto* d = static_cast<Impl*>(self);
+    // The messages of one datagram, bundles included, are handled up to a bound: a bundle of
+    // thousands of requests must not hold the desk.
+    if (++d->messagesInDatagram > kMaxMessagesPerDatagram) {
+      if (d->droppedInDatagram++ == 0 && d->droppedFrom == nullptr) {
+        if (lo_address source = lo_message_get_source(m); source != nullptr)
+          d->droppedFrom =
+              lo_address_new_with_proto(LO_UDP, lo_address_get_hostname(source), lo_address_get_port(source));
+      }
+      return 0;
+    }
+    d->handle(path, types, argv, argc, m);
     return 0;
   }
 
@@ -263,7 +296,58 @@ struct OscServer::Impl {
     lo_send_message_from(to, server, path.constData(), msg.m);
   }
 
-  void sendError(lo_address to, const char* path, const QString& text) const {
+  // The sender's budget of this second; the table keeps the most recent senders.
+  Budget& budget(const QString& host) {
+    const qint64 now = core.timers().nowMs();
+    Budget* found = nullptr;
+    for (Budget& b : budgets) {
+      if (b.host == host) found = &b;
+    }
+    if (found == nullptr) {
+      if (budgets.size() >= kMaxSenders) {
+        // The sender heard from least recently gives way (its summary is written first).
+        auto oldest = std::min_element(budgets.begin(), budgets.end(), [](const Budget& a, const Budget& b) {
+          return a.windowMs < b.windowMs;
+        });
+        summarise(*oldest);
+        budgets.erase(oldest);
+      }
+      budgets.push_back({host, now});
+      found = &budgets.back();
+    }
+    if (now - found->windowMs >= kSecondMs) {
+      summarise(*found);
+      const qint64 wholeState = found->wholeStateMs;
+      *found = Budget{host, now};
+      found->wholeStateMs = wholeState;
+    }
+    return *found;
+  }
+
+  // True when `host` may still be sent `n` replies this second; they are counted.
+  bool spendReplies(const QString& host, int n) {
+    Budget& b = budget(host);
+    if (b.replies + n > kMaxRepliesPerSecond) return false;
+    b.replies += n;
+    return true;
+  }
+
+  // One report line for what a sender's second left unwritten.
+  void summarise(Budget& b) {
+    if (b.unreported == 0 && b.refused == 0) return;
+    core.report().reportEvent(0, 0, osc_text::Summary.arg(b.host).arg(b.unreported).arg(b.refused));
+    b.unreported = 0;
+    b.refused = 0;
+  }
+
+  [[nodiscard]] bool summaryPending() const {
+    return std::any_of(budgets.begin(), budgets.end(),
+                       [](const Budget& b) { return b.unreported > 0 || b.refused > 0; });
+  }
+
+  void sendError(lo_address to, const char* path, const QString& text) {
+    const char* host = lo_address_get_hostname(to);
+    if (!spendReplies(QString::fromLatin1(host != nullptr ? host : ""), 1)) return;
     Message msg;
     lo_message_add_string(msg.m, path);
     lo_message_add_string(msg.m, text.toUtf8().constData());
@@ -284,6 +368,20 @@ struct OscServer::Impl {
 
   [[nodiscard]] bool zoneExists(long z) const {
     return z >= 1 && z <= kMaxZones && core.registry().zone(int(z)).zoneActive;
+  }
+
+  // The whole state: a head and one message per amplifier.
+  [[nodiscard]] int fullStateSize() const { return ampCount() + 1; }
+
+  // A whole state for `host`, at most once a second and within its reply budget; false when
+  // refused.
+  bool mayRequestWholeState(const QString& host) {
+    Budget& b = budget(host);
+    const qint64 now = core.timers().nowMs();
+    if (now - b.wholeStateMs < kWholeStateIntervalMs) return false;
+    if (!spendReplies(host, fullStateSize())) return false;
+    b.wholeStateMs = now;
+    return true;
   }
 
   void sendFullState(lo_address to) const {
@@ -311,8 +409,24 @@ struct OscServer::Impl {
     core.timers().stop(TimerId::Timer_OSC);
   }
 
+  // The tick runs while anyone subscribes or a summary waits for its second to end.
+  void keepTicking() {
+    if (!subscribers.empty() || summaryPending()) core.timers().start(TimerId::Timer_OSC);
+  }
+
+  // After each datagram: the note of what it carried beyond the bound.
+  void endDatagram() {
+    if (droppedFrom != nullptr) {
+      sendError(droppedFrom, "#bundle", osc_text::TooManyMessages.arg(droppedInDatagram));
+      lo_address_free(droppedFrom);
+    }
+    droppedFrom = nullptr;
+    messagesInDatagram = 0;
+    droppedInDatagram = 0;
+  }
+
   void handle(const char* path, const char* types, lo_arg** argv, int argc, lo_message m);
-  QString subscribe(const QString& host, int replyPort);
+  QString subscribe(const QString& host, int replyPort, bool listed);
   void unsubscribe(const QString& host, std::optional<int> replyPort);
   // The control action; the refusal's text, empty when it was done.
   QString control(const Match& match, lo_arg** argv, QString& what);
@@ -339,15 +453,33 @@ void OscServer::Impl::handle(const char* path, const char* types, lo_arg** argv,
 
   if (def.needs != Needs::Read) {
     if (!mayControl) return sendError(source, path, osc_text::ReadOnly.arg(host));
+    // Nothing is queued for later: an action run inside the suspended one would finish out of
+    // order, and one run after the answer would act on what the operator has just decided.
+    if (core.prompts().modalOpen()) return sendError(source, path, osc_text::Busy);
     const bool allowed = def.needs == Needs::Adjust ? mayAdjust(core.mode) : mayOperate(core.mode);
     if (!allowed) {
       const QString mode = AccessControl::modeText(core.mode);
       return sendError(source, path, osc_text::ModeRefused.arg(mode.isEmpty() ? osc_text::NoMode : mode));
     }
+    Budget& b = budget(host);
+    if (b.controls >= kMaxControlsPerSecond) {
+      ++b.refused;
+      keepTicking();
+      return sendError(source, path, osc_text::RateLimited.arg(kMaxControlsPerSecond));
+    }
+    ++b.controls;
     QString what;
     const QString refused = control(*match, argv, what);
     if (!refused.isEmpty()) return sendError(source, path, refused);
-    // The report names the sender: a remote action is told apart from one at the desk.
+    // The report names the sender: a remote action is told apart from one at the desk. A
+    // sender's lines are bounded; the rest is summed up when its second is over.
+    Budget& after = budget(host);  // the action may have reported and let time pass
+    if (after.reported >= kMaxReportLinesPerSecond) {
+      ++after.unreported;
+      keepTicking();
+      return;
+    }
+    ++after.reported;
     const bool ampRoute = def.route == Route::AmpPower || match->channel != 0;
     core.report().reportEvent(ampRoute ? int(match->number) : 0, match->channel,
                               QStringLiteral("OSC %1 %2%3").arg(host, QString::fromLatin1(path), what));
@@ -357,13 +489,15 @@ void OscServer::Impl::handle(const char* path, const char* types, lo_arg** argv,
   switch (def.route) {
     case Route::AmpState:
       if (!ampExists(match->number)) return sendError(source, path, osc_text::NoAmplifier.arg(match->number));
-      sendAmpState(source, int(match->number), readBack(core.registry(), int(match->number)));
+      if (spendReplies(host, 1))
+        sendAmpState(source, int(match->number), readBack(core.registry(), int(match->number)));
       return;
     case Route::State:
+      if (!mayRequestWholeState(host)) return sendError(source, path, osc_text::StateTooOften);
       sendFullState(source);
       return;
     case Route::Subscribe:
-      if (const QString refused = subscribe(host, intArg(argv[0])); !refused.isEmpty())
+      if (const QString refused = subscribe(host, intArg(argv[0]), mayControl); !refused.isEmpty())
         sendError(source, path, refused);
       return;
     case Route::Unsubscribe:
@@ -374,7 +508,7 @@ void OscServer::Impl::handle(const char* path, const char* types, lo_arg** argv,
   }
 }
 
-QString OscServer::Impl::subscribe(const QString& host, int replyPort) {
+QString OscServer::Impl::subscribe(const QString& host, int replyPort, bool listed) {
   if (replyPort < 1 || replyPort > 65535) return osc_text::OutOfRange.arg(replyPort);
   const qint64 now = core.timers().nowMs();
   for (Subscriber& s : subscribers) {
@@ -383,7 +517,19 @@ QString OscServer::Impl::subscribe(const QString& host, int replyPort) {
       return {};
     }
   }
-  if (int(subscribers.size()) >= kMaxSubscribers) return osc_text::TooManySubscribers;
+  if (int(subscribers.size()) >= kMaxSubscribers) {
+    // A listed client takes the place of the oldest unlisted reader, so that readers cannot
+    // lock the desk's own clients out.
+    std::optional<std::size_t> oldest;
+    for (std::size_t i = 0; i < subscribers.size(); ++i) {
+      if (subscribers[i].listed) continue;
+      if (!oldest || subscribers[i].sinceMs < subscribers[*oldest].sinceMs) oldest = i;
+    }
+    if (!listed || !oldest) return osc_text::TooManySubscribers;
+    dropSubscriber(*oldest);
+  }
+  // The whole state it is sent first counts as that sender's whole state of the second.
+  if (!mayRequestWholeState(host)) return osc_text::StateTooOften;
   lo_address address = lo_address_new_with_proto(LO_UDP, host.toLatin1().constData(),
                                                  QByteArray::number(replyPort).constData());
   if (address == nullptr) return osc_text::OutOfRange.arg(replyPort);
@@ -392,7 +538,7 @@ QString OscServer::Impl::subscribe(const QString& host, int replyPort) {
     for (int p = 1; p <= ampCount(); ++p) pushed.at(std::size_t(p)) = readBack(core.registry(), p);
     core.timers().start(TimerId::Timer_OSC);
   }
-  subscribers.push_back({host, replyPort, address, now});
+  subscribers.push_back({host, replyPort, address, now, now, listed});
   sendFullState(address);
   return {};
 }
@@ -402,7 +548,7 @@ void OscServer::Impl::unsubscribe(const QString& host, std::optional<int> replyP
     const Subscriber& s = subscribers.at(i);
     if (s.host == host && (!replyPort || s.port == *replyPort)) dropSubscriber(i);
   }
-  if (subscribers.empty()) core.timers().stop(TimerId::Timer_OSC);
+  if (subscribers.empty() && !summaryPending()) core.timers().stop(TimerId::Timer_OSC);
 }
 
 QString OscServer::Impl::control(const Match& match, lo_arg** argv, QString& what) {
@@ -571,7 +717,9 @@ int OscServer::subscriberCount() const { return int(d_->subscribers.size()); }
 
 void OscServer::receivePending() {
   for (int i = 0; i < kMaxPerTurn && d_->server != nullptr; ++i) {
-    if (lo_server_recv_noblock(d_->server, 0) <= 0) break;
+    const int received = lo_server_recv_noblock(d_->server, 0);
+    d_->endDatagram();
+    if (received <= 0) break;
   }
 }
 
@@ -581,8 +729,12 @@ void OscServer::onTick() {
   for (std::size_t i = d.subscribers.size(); i-- > 0;) {
     if (now - d.subscribers.at(i).renewedMs >= kSubscriptionMs) d.dropSubscriber(i);
   }
+  // A sender's second is over: what it did beyond the report's bound, in one line.
+  for (Impl::Budget& b : d.budgets) {
+    if (now - b.windowMs >= kSecondMs) d.summarise(b);
+  }
   if (d.subscribers.empty()) {
-    d.core.timers().stop(TimerId::Timer_OSC);
+    if (!d.summaryPending()) d.core.timers().stop(TimerId::Timer_OSC);
     return;
   }
   // One tick every 100 ms: at most ten pushes a second per amplifier, meters included.

@@ -26,6 +26,12 @@ inline const QString OutOfRange = QStringLiteral("out of range: %1");
 inline const QString RunsDirectly = QStringLiteral("amplifier %1 runs directly");
 inline const QString PresetMissing = QStringLiteral("no preset S%1");
 inline const QString TooManySubscribers = QStringLiteral("too many subscribers");
+inline const QString Busy = QStringLiteral("busy: a question is open on the desk");
+inline const QString TooManyMessages = QStringLiteral("too many messages in one datagram: %1 ignored");
+inline const QString StateTooOften = QStringLiteral("whole state at most once a second");
+inline const QString RateLimited = QStringLiteral("more than %1 control messages a second");
+// The report's summary of a sender's messages that were not written one by one.
+inline const QString Summary = QStringLiteral("OSC %1: %2 more done, %3 refused in the last second");
 inline const QString ListenFailed = QStringLiteral("OSC remote control could not listen on %1:%2: %3");
 }  // namespace osc_text
 
@@ -33,6 +39,17 @@ class OscServer {
  public:
   static constexpr int kMaxSubscribers = 8;
   static constexpr int kSubscriptionMs = 60000;  // without a renewal the pushes stop
+  // What one sender may cost the desk. One datagram carries at most this many messages (those
+  // of bundles counted); the rest is dropped unread.
+  static constexpr int kMaxMessagesPerDatagram = 16;
+  // Replies a sender receives in a second (a whole state of 100 amplifiers is 101 of them),
+  // and whole states: one a second.
+  static constexpr int kMaxRepliesPerSecond = 400;
+  static constexpr int kWholeStateIntervalMs = 1000;
+  // Control messages a sender may send in a second (a fader drawn by hand sends some 30), and
+  // the report lines they write one by one; the rest is summed up in one line.
+  static constexpr int kMaxControlsPerSecond = 60;
+  static constexpr int kMaxReportLinesPerSecond = 10;
 
   explicit OscServer(AppCore& core);
   ~OscServer();
@@ -46,7 +63,8 @@ class OscServer {
   [[nodiscard]] bool running() const;
   [[nodiscard]] int port() const;  // the bound port, 0 while stopped
 
-  // Handles every datagram waiting on the socket; the socket notifier calls it.
+  // Handles the datagrams waiting on the socket (a bounded number per call, so the window keeps
+  // up); the socket notifier calls it.
   void receivePending();
   // Tick of Timer_OSC: expired subscriptions dropped, changes pushed.
   void onTick();

@@ -41,6 +41,9 @@ class Prompts {
     Q_UNUSED(request);
     return std::nullopt;
   }
+  // True while a modal question, message or dialog is open: the action that opened it is
+  // suspended until the operator answers.
+  [[nodiscard]] virtual bool modalOpen() const { return false; }
 };
 
 namespace confirm_text {

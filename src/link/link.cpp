@@ -24,6 +24,14 @@ void Link::sendCommand(int position, Command c, QByteArrayView payload) {
   sendFrame(address, c, payload);
 }
 
+void Link::sendCommandRepeated(int position, Command c, QByteArrayView payload, int times) {
+  if (times <= 0) return;
+  const QString address = AmpRegistry::validPosition(position) ? reg_.amp(position).ipAddress : QString();
+  if (const auto kind = expectedReplyKind(c)) reg_.lastRequestKind = *kind;
+  udp_.close(Endpoint::Loose);
+  transmit(kCommandSourcePort, address, kAmpCommandPort, QList<QByteArray>(times, buildCommand(c, payload)));
+}
+
 void Link::sendIdentifiers(int position, int times) {
   if (!AmpRegistry::validPosition(position)) return;
   const AmpRecord& a = reg_.amp(position);

@@ -16,6 +16,9 @@ class Link {
   // CommandFrame to the position's address, port 1001, from local port 26000.
   void sendCommand(int position, frames::Command c, QByteArrayView payload = {});
   void sendCommandTo(const QString& address, frames::Command c, QByteArrayView payload = {});
+  // The same CommandFrame `times` times in a row: on the wire exactly `times` calls of
+  // sendCommand, built once (the supervision's bursts to a silent fleet are most of its sends).
+  void sendCommandRepeated(int position, frames::Command c, QByteArrayView payload, int times);
   // WriteIdentifiers with the position's names and bridge flag, `times` times.
   void sendIdentifiers(int position, int times);
   // WriteZone of `zone` with its attenuation code, `times` times.
@@ -34,6 +37,8 @@ class Link {
   void closeEndpoint(Endpoint e) { udp_.close(e); }
   void closeAll();
   [[nodiscard]] bool isOpen(Endpoint e) const { return udp_.isOpen(e); }
+  // Reads the replies already waiting before silence is counted.
+  void drainPending() { udp_.drainPending(); }
 
   // Lets the next failure of each kind be shown again (as every registry reset does).
   void resetFailureFlags() { reg_.linkFailures = {}; }

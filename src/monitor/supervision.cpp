@@ -59,6 +59,9 @@ void Monitor::applyPowerButton(int p) {
 }
 
 void Monitor::superviseTick() {
+  // A reply waiting unread is no silence: whatever may have kept the endpoint from being read,
+  // it is read before any amplifier is counted silent.
+  link_.drainPending();
   const int n = ampLimit();
   for (int p = 1; p <= n; ++p) {
     AmpRecord& a = reg_.amp(p);

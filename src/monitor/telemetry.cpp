@@ -102,7 +102,7 @@ void Monitor::sendTelemetryRequest(int p) {
   const bool full = reg_.amp(p).monitor.fullTelemetry && reg_.viewSelector != 1;
   const Command c = full ? fullRequestCommand(settings.telemetryRequest) : Command::RequestStatus;
   const char constant[1] = {char(kTelemetryConstant)};
-  for (int i = 0; i < kRequestRepeats; ++i) link_.sendCommand(p, c, QByteArrayView(constant, 1));
+  link_.sendCommandRepeated(p, c, QByteArrayView(constant, 1), kRequestRepeats);
 }
 
 void Monitor::enterFullTelemetry(int p) {

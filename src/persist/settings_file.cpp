@@ -1,7 +1,7 @@
 // The settings file: read once at start, written whole at exit and per key on a password change.
 #include "persist/settings_file.h"
 
-#include <QHostAddress>
+#include "link/frames/ipv4.h"
 
 namespace corvane {
 
@@ -9,12 +9,10 @@ using namespace settingskeys;
 
 namespace {
 
-// A dotted IPv4 address as the program compares them, or nothing for anything else.
-std::optional<QString> dottedAddress(const QString& text) {
-  QHostAddress a;
-  if (!a.setAddress(text.trimmed()) || a.protocol() != QAbstractSocket::IPv4Protocol) return std::nullopt;
-  return a.toString();
-}
+// A dotted IPv4 address as the program compares them, or nothing for anything else. The strict
+// reader of the scenes: the socket library's forms ("0x7f.1", "0177.0.0.1" as octal, "127.1")
+// would let the text checked differ from the address meant.
+std::optional<QString> dottedAddress(const QString& text) { return canonicalDottedQuad(text); }
 
 void readOsc(const ProfileDocument& doc, OscSettings& o) {
   o.enabled = doc.readBool(kOsc, kOscEnabled, o.enabled);

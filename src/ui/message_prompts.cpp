@@ -72,6 +72,8 @@ std::optional<QString> MessagePrompts::askFileName(const FileDialogRequest& requ
   return dialog.selectedFiles().first();
 }
 
+bool MessagePrompts::modalOpen() const { return QApplication::activeModalWidget() != nullptr; }
+
 std::optional<QString> MessagePrompts::askPassword(const PasswordPromptRequest& request) {
   PasswordPromptForm prompt(request, parent_);
   if (prompt.exec() != QDialog::Accepted) return std::nullopt;

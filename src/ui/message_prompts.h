@@ -33,6 +33,8 @@ class MessagePrompts final : public Prompts {
   int ask(const QString& title, const QString& text, const QStringList& buttons) override;
   std::optional<QString> askFileName(const FileDialogRequest& request) override;
   std::optional<QString> askPassword(const PasswordPromptRequest& request) override;
+  // Any modal window of the application counts, the dialogs of the window included.
+  [[nodiscard]] bool modalOpen() const override;
 
  private:
   QWidget* parent_;

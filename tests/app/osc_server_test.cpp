@@ -4,6 +4,8 @@
 
 #include "control/control_fixture.h"
 
+#include <QRegularExpression>
+
 #include <lo/lo.h>
 
 #include <arpa/inet.h>
@@ -22,12 +24,14 @@ namespace {
 // the path, then each argument, separated by '|'.
 class OscPeer {
  public:
-  OscPeer() : server_(lo_server_new_with_proto(nullptr, LO_UDP, nullptr)) {
+  // `from` is the loopback address it sends from: 127.0.0.1 unless another sender is played.
+  explicit OscPeer(in_addr_t from = INADDR_LOOPBACK)
+      : server_(lo_server_new_with_proto(nullptr, LO_UDP, nullptr)) {
     // Loopback only: liblo's own socket would listen on every interface.
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(from);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
     EXPECT_GE(::dup2(fd, lo_server_get_socket_fd(server_)), 0);
@@ -61,6 +65,20 @@ class OscPeer {
     }
     EXPECT_GT(lo_send_message_from(target_, server_, path, m), 0);
     lo_message_free(m);
+  }
+  // One bundle of `count` copies of a message without arguments.
+  void sendBundle(const char* path, int count, const std::vector<Arg>& args = {}) {
+    lo_bundle b = lo_bundle_new(LO_TT_IMMEDIATE);
+    for (int i = 0; i < count; ++i) {
+      lo_message m = lo_message_new();
+      for (const Arg& a : args) {
+        if (const int* v = std::get_if<int>(&a)) lo_message_add_int32(m, *v);
+        if (const float* f = std::get_if<float>(&a)) lo_message_add_float(m, *f);
+      }
+      lo_bundle_add_message(b, path, m);
+    }
+    EXPECT_GT(lo_send_bundle_from(target_, server_, b), 0);
+    lo_bundle_free_recursive(b);
   }
   // Every answer that arrived since the last call.
   QStringList received() {
@@ -457,8 +475,10 @@ TEST_F(OscTest, SubscribersHearChangesConnectionAndReportUntilTheyLapse) {
 TEST_F(OscTest, UnsubscribeAndTheSubscriberLimit) {
   EXPECT_EQ(exchange("/corvane/subscribe", {0}),
             QStringList{"/corvane/error|/corvane/subscribe|out of range: 0"});
-  for (int port = 20001; port < 20001 + OscServer::kMaxSubscribers; ++port)
+  for (int port = 20001; port < 20001 + OscServer::kMaxSubscribers; ++port) {
     exchange("/corvane/subscribe", {port});
+    f.clock.advance(1000);  // each subscription's whole state is the sender's one of its second
+  }
   EXPECT_EQ(osc().subscriberCount(), OscServer::kMaxSubscribers);
   EXPECT_EQ(exchange("/corvane/subscribe", {peer.port()}),
             QStringList{"/corvane/error|/corvane/subscribe|too many subscribers"});
@@ -467,6 +487,130 @@ TEST_F(OscTest, UnsubscribeAndTheSubscriberLimit) {
   exchange("/corvane/unsubscribe");
   EXPECT_EQ(osc().subscriberCount(), 0);
   EXPECT_FALSE(f.clock.isActive(TimerId::Timer_OSC));
+}
+
+// Readers off the list hold every slot: a listed client takes the place of the oldest of them,
+// and a reader never takes a listed client's.
+TEST_F(OscTest, AListedSubscriberEvictsTheOldestUnlistedOne) {
+  OscPeer reader(INADDR_LOOPBACK + 1);  // 127.0.0.2, off the list
+  reader.aimAt(osc().port());
+  for (int port = 20001; port < 20001 + OscServer::kMaxSubscribers; ++port) {
+    reader.send("/corvane/subscribe", {port});
+    osc().receivePending();
+    f.clock.advance(1000);
+  }
+  ASSERT_EQ(osc().subscriberCount(), OscServer::kMaxSubscribers);
+  EXPECT_EQ(exchange("/corvane/subscribe", {peer.port()}).value(0), "/corvane/state|3|Manager Mode");
+  EXPECT_EQ(osc().subscriberCount(), OscServer::kMaxSubscribers);
+  // The oldest reader (port 20001) is gone: its unsubscribe finds nothing, the next one's does.
+  reader.send("/corvane/unsubscribe", {20001});
+  osc().receivePending();
+  EXPECT_EQ(osc().subscriberCount(), OscServer::kMaxSubscribers);
+  reader.send("/corvane/unsubscribe", {20002});
+  osc().receivePending();
+  EXPECT_EQ(osc().subscriberCount(), OscServer::kMaxSubscribers - 1);
+
+  // Full again with the listed client among them: another reader is refused.
+  f.clock.advance(1000);
+  reader.send("/corvane/subscribe", {20002});
+  osc().receivePending();
+  f.clock.advance(1000);
+  reader.received();
+  reader.send("/corvane/subscribe", {20020});
+  osc().receivePending();
+  EXPECT_EQ(reader.received(), QStringList{"/corvane/error|/corvane/subscribe|too many subscribers"});
+}
+
+// One datagram costs a bounded amount of work, whatever a bundle carries; the replies a sender
+// gets are bounded per second; the whole state goes to a sender at most once a second.
+TEST_F(OscTest, ABundleCostsBoundedWorkAndReplies) {
+  peer.sendBundle("/corvane/state", 2000);
+  osc().receivePending();
+  const QStringList replies = peer.received();
+  // One whole state (head and three amplifiers), the refusals of the repeated ones up to the
+  // datagram's bound, and one note of what was dropped.
+  EXPECT_EQ(replies.filter(QRegularExpression("^/corvane/state\\|")).size(), 1);
+  EXPECT_EQ(replies.filter(QRegularExpression("^/corvane/amp/")).size(), 3);
+  EXPECT_EQ(replies.filter("whole state at most once a second").size(),
+            OscServer::kMaxMessagesPerDatagram - 1);
+  EXPECT_EQ(replies
+                .filter(QStringLiteral("too many messages in one datagram: %1 ignored")
+                            .arg(2000 - OscServer::kMaxMessagesPerDatagram))
+                .size(),
+            1);
+  EXPECT_EQ(replies.size(), 4 + OscServer::kMaxMessagesPerDatagram - 1 + 1);
+
+  // A second later it is answered again.
+  EXPECT_EQ(exchange("/corvane/state").value(0),
+            "/corvane/error|/corvane/state|whole state at most once a second");
+  f.clock.advance(1000);
+  EXPECT_EQ(exchange("/corvane/state").size(), 4);
+
+  // Controls in a bundle count as well: sixteen mutes of one channel act, the rest is dropped.
+  f.link.clearRecords();
+  peer.sendBundle("/corvane/amp/1/a/solo", 200, {1});
+  osc().receivePending();
+  EXPECT_TRUE(ctl(1).a.solo);
+  EXPECT_EQ(peer.received().size(), 1);  // only the note: a switch already on acts no more
+
+  // Replies per sender and second: amplifier states one datagram at a time stop at the bound.
+  f.clock.advance(1000);
+  int answered = 0;
+  for (int i = 0; i < OscServer::kMaxRepliesPerSecond + 50; ++i) {
+    peer.send("/corvane/amp/1/state");
+    osc().receivePending();
+    answered += int(peer.received().size());
+  }
+  EXPECT_EQ(answered, OscServer::kMaxRepliesPerSecond);
+}
+
+// A sender's control messages are bounded per second; what is refused, and what is done
+// beyond the report's bound, is written as one summary line when the second is over.
+TEST_F(OscTest, ControlIsRateLimitedAndSummarised) {
+  for (int i = 0; i < OscServer::kMaxControlsPerSecond + 40; ++i) {
+    peer.send("/corvane/amp/1/a/mute", {i % 2});
+    osc().receivePending();
+  }
+  const QStringList replies = peer.received();
+  EXPECT_EQ(replies.size(), 40);
+  EXPECT_EQ(replies.value(0),
+            QStringLiteral("/corvane/error|/corvane/amp/1/a/mute|more than %1 control messages a second")
+                .arg(OscServer::kMaxControlsPerSecond));
+  EXPECT_EQ(events().filter("OSC 127.0.0.1 /corvane/amp/1/a/mute").size(),
+            OscServer::kMaxReportLinesPerSecond);
+  EXPECT_TRUE(events().filter("more done").isEmpty());
+  f.clock.advance(1000);
+  EXPECT_EQ(events()
+                .filter(QStringLiteral("OSC 127.0.0.1: %1 more done, 40 refused in the last second")
+                            .arg(OscServer::kMaxControlsPerSecond - OscServer::kMaxReportLinesPerSecond))
+                .size(),
+            1)
+      << events().join('\n').toStdString();
+  // The next second starts afresh.
+  EXPECT_EQ(exchange("/corvane/amp/1/a/mute", {1}), QStringList{});
+}
+
+// While a message box or question is open at the desk, control messages are refused and
+// nothing is kept for later; reading goes on.
+TEST_F(OscTest, ControlIsRefusedWhileAModalBoxIsOpen) {
+  QStringList whileOpen;
+  f.prompts.onOpen = [&] {
+    whileOpen += exchange("/corvane/master/mute", {1});
+    whileOpen += exchange("/corvane/preset/load", {0});
+    whileOpen += exchange("/corvane/amp/1/state");
+  };
+  f.prompts.showMessage(QStringLiteral("a message at the desk"));
+  f.prompts.onOpen = {};
+  ASSERT_EQ(whileOpen.size(), 3);
+  EXPECT_EQ(whileOpen.at(0), "/corvane/error|/corvane/master/mute|busy: a question is open on the desk");
+  EXPECT_EQ(whileOpen.at(1), "/corvane/error|/corvane/preset/load|busy: a question is open on the desk");
+  EXPECT_TRUE(whileOpen.at(2).startsWith("/corvane/amp/1/state|"));
+  EXPECT_FALSE(control().mutes().masterMute());
+  EXPECT_TRUE(f.link.sent.empty());
+  f.clock.advance(5000);
+  EXPECT_TRUE(f.link.sent.empty()) << "nothing done later either";
+  EXPECT_EQ(exchange("/corvane/master/mute", {1}), QStringList{});
+  EXPECT_TRUE(control().mutes().masterMute());
 }
 
 TEST_F(OscTest, ListensOnlyOnTheConfiguredAddress) {

@@ -2,12 +2,23 @@
 // that many bytes of datagram. Running out of bytes ends the script.
 #pragma once
 
+#include "history/measurement_history.h"
+
 #include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace corvane::fuzz {
+
+// A core per input must be cheap to make: the eight hours of history the program keeps are
+// 27 MB to allocate and fill, most of an input's time. A few minutes of it serve an input.
+inline HistoryOptions shortHistory() {
+  HistoryOptions h;
+  h.buckets = 8;
+  h.markersPerAmp = 8;
+  return h;
+}
 
 class Script {
  public:

@@ -14,7 +14,8 @@ const QStringList kSources{"10.77.1.1", "10.77.1.2",   "10.77.1.3", "10.77.5.200
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvane;
-  test::CoreFixture f;
+  test::CoreFixture f(QStringLiteral("10.77.0.1"), QStringLiteral("255.255.0.0"), fuzz::shortHistory());
+  f.link.recording = false;
   f.core->onAccessGranted(OperatingMode::Manager);
   f.clock.advance(1500);  // the release of loose amplifiers at start
   if (!f.core->scan().startScan()) return 0;

@@ -273,6 +273,14 @@ TEST_F(SettingsTest, RemoteControlIsOffByDefaultAndKeepsToValidAddresses) {
        "127.0.0.1",
        {"10.77.0.2"}},
       {"[OSC]\r\nClientes=\r\nDireccion=0.0.0.0\r\n", false, 9000, "0.0.0.0", {}},
+      // Only four decimal numbers of up to three digits: no hex, no octal, no short forms; a
+      // leading zero is decimal.
+      {"[OSC]\r\nDireccion=0x0a.77.0.1\r\nClientes=0x0a4d0009,0177.0.0.1,10.77.0.09,127.1,0xa.77.0.2\r\n",
+       false,
+       9000,
+       "127.0.0.1",
+       {"10.77.0.9"}},
+      {"[OSC]\r\nDireccion=012.077.000.001\r\n", false, 9000, "12.77.0.1", {"127.0.0.1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section.toStdString());

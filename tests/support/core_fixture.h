@@ -24,10 +24,11 @@ inline void placeAmpsIn(AmpRegistry& r, const QStringList& addresses) {
 
 struct CoreFixture {
   explicit CoreFixture(const QString& localAddress = QStringLiteral("10.77.0.1"),
-                       const QString& netmask = QStringLiteral("255.255.0.0")) {
+                       const QString& netmask = QStringLiteral("255.255.0.0"), HistoryOptions history = {}) {
     link.clock = [this] { return clock.nowMs(); };
     core = std::make_unique<AppCore>(
-        link, clock, prompts, CoreOptions{QStringLiteral("/opt/corvane/Corvane"), localAddress, netmask});
+        link, clock, prompts, CoreOptions{QStringLiteral("/opt/corvane/Corvane"), localAddress, netmask},
+        DataFolder{}, history);
     core->initialise();
   }
 

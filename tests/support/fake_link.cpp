@@ -17,12 +17,13 @@ QString endpointName(Endpoint e) {
 
 SendStatus FakeUdpLink::send(quint16 localPort, const QString& dest, quint16 destPort,
                              const QList<QByteArray>& datagrams) {
-  ops.append(QStringLiteral("send %1 -> %2:%3").arg(localPort).arg(dest).arg(destPort));
+  if (recording) ops.append(QStringLiteral("send %1 -> %2:%3").arg(localPort).arg(dest).arg(destPort));
   if (failOpenPorts.contains(localPort)) return SendStatus::OpenFailed;
   if (failSendPorts.contains(localPort)) return SendStatus::SendFailed;
+  if (!recording && !onSend) return SendStatus::Ok;
   for (const auto& d : datagrams) {
     SentDatagram s{localPort, dest, destPort, d, clock ? clock() : 0};
-    sent.push_back(s);
+    if (recording) sent.push_back(s);
     if (onSend) onSend(s);
   }
   return SendStatus::Ok;
@@ -36,14 +37,14 @@ bool FakeUdpLink::open(Endpoint e, quint16 port) {
   }
   if (failOpenPorts.contains(port)) return false;
   ports_.at(std::size_t(e)) = port;
-  ops.append(QStringLiteral("open %1 %2").arg(endpointName(e)).arg(port));
+  if (recording) ops.append(QStringLiteral("open %1 %2").arg(endpointName(e)).arg(port));
   return true;
 }
 
 void FakeUdpLink::close(Endpoint e) {
   if (!isOpen(e)) return;
   ports_.at(std::size_t(e)) = 0;
-  ops.append(QStringLiteral("close %1").arg(endpointName(e)));
+  if (recording) ops.append(QStringLiteral("close %1").arg(endpointName(e)));
 }
 
 bool FakeUdpLink::inject(Endpoint e, const QString& source, const QByteArray& data, quint16 sourcePort) {

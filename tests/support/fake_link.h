@@ -39,6 +39,8 @@ class FakeUdpLink final : public UdpLink {
   QSet<quint16> failOpenPorts;  // binding these ports fails
   QSet<quint16> failSendPorts;  // sending from these ports fails
   std::function<qint64()> clock;
+  // Off: nothing is recorded (a fuzzing input sends thousands of datagrams nobody reads).
+  bool recording = true;
   // Called for each datagram sent, after it was recorded; lets a test answer like an amplifier.
   std::function<void(const SentDatagram&)> onSend;
 

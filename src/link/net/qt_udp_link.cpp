@@ -79,6 +79,9 @@ bool QtUdpLink::open(Endpoint e, quint16 port) {
     s = boundSocket(bindAddress_, port).release();
   }
   if (s == nullptr) return false;
+  // Bursts of a whole fleet's replies must not overflow the kernel's default buffer. The
+  // kernel may grant less (net.core.rmem_max); what it grants is what there is.
+  s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
   QObject::connect(s, &QUdpSocket::readyRead, s, [this, e, s] { readPending(e, s); });
   slot = s;
   // Answers that came in while the socket was still the sender's are read now.
@@ -87,6 +90,16 @@ bool QtUdpLink::open(Endpoint e, quint16 port) {
         s, [this, e, s] { readPending(e, s); }, Qt::QueuedConnection);
   }
   return true;
+}
+
+// The socket's read notification can be lost: it signals readyRead once for all that waits,
+// never from inside its own readyRead (a handler's modal box), and a start-up left port 25000
+// full and unread with its notification off while the loop sat idle. A drain needs no signal.
+void QtUdpLink::drainPending() {
+  for (std::size_t i = 0; i < listeners_.size(); ++i) {
+    QUdpSocket* s = listeners_.at(i).data();
+    if (s != nullptr && s->hasPendingDatagrams()) readPending(Endpoint(i), s);
+  }
 }
 
 void QtUdpLink::close(Endpoint e) {
@@ -103,7 +116,8 @@ void QtUdpLink::close(Endpoint e) {
 bool QtUdpLink::isOpen(Endpoint e) const { return !listeners_.at(std::size_t(e)).isNull(); }
 
 void QtUdpLink::readPending(Endpoint e, QUdpSocket* s) {
-  // Stop as soon as a handler has closed or replaced this endpoint.
+  // Every waiting datagram, as the socket signals only once for all of them; stop as soon as a
+  // handler has closed or replaced this endpoint.
   while (listeners_.at(std::size_t(e)) == s && s->hasPendingDatagrams()) {
     const QNetworkDatagram nd = s->receiveDatagram(frames::kMaxDatagram);
     if (!nd.isValid()) continue;

@@ -24,6 +24,12 @@ class QtUdpLink final : public UdpLink {
   bool open(Endpoint e, quint16 port) override;
   void close(Endpoint e) override;
   [[nodiscard]] bool isOpen(Endpoint e) const override;
+  // Reads whatever waits on the open endpoints; a safety net for the supervision tick.
+  void drainPending() override;
+
+  // Receive buffer asked of each listening endpoint: a start-up burst of 100 amplifiers'
+  // replies (five per amplifier and tick, about 1 KiB of kernel memory each) fits many times.
+  static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 
  private:
   void readPending(Endpoint e, QUdpSocket* s);

@@ -32,6 +32,9 @@ class UdpLink {
   virtual bool open(Endpoint e, quint16 port) = 0;
   virtual void close(Endpoint e) = 0;
   [[nodiscard]] virtual bool isOpen(Endpoint e) const = 0;
+  // Hands over every datagram already waiting on the open endpoints. Arrivals are signalled
+  // anyway; this is a safety net for callers that run on a schedule.
+  virtual void drainPending() {}
   // Datagrams arriving on open endpoints are handed over one at a time on the caller's thread.
   void setReceiver(Receiver r) { receiver_ = std::move(r); }
 
