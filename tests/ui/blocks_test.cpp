@@ -455,8 +455,13 @@ TEST(StripTest, ZoneAndMasterStripsShowTheirLooksAndForward) {
   const std::vector<std::pair<int, Control>> expected{
       {18, Control::ZoneName}, {18, Control::ZoneSolo}, {0, Control::MasterOff}};
   EXPECT_EQ(clicks, expected);
+  // The pointer (at -4) dragged to the top.
   auto* fader = root.findChild<Fader*>(QStringLiteral("Fader_Grupo_18"));
-  QTest::mousePress(fader, Qt::LeftButton, {}, {10, fader->yOf(0)});
+  QTest::mousePress(fader, Qt::LeftButton, {}, {10, fader->yOf(-4)});
+  QMouseEvent drag(QEvent::MouseMove, QPointF(10, fader->yOf(0)),
+                   fader->mapToGlobal(QPointF(10, fader->yOf(0))), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(fader, &drag);
   QTest::mouseRelease(fader, Qt::LeftButton, {}, {10, fader->yOf(0)});
   ASSERT_EQ(faders.size(), 3U);
   EXPECT_EQ(faders[1], std::make_tuple(18, Control::ZoneFader, FaderEvent::Moved, 0));

@@ -235,6 +235,26 @@ TEST_F(FaderTest, WheelAndKeysStepFromTheLookWithinRange) {
   EXPECT_EQ(released.count(), 3);
 }
 
+TEST_F(FaderTest, APressAwayFromThePointerEmitsNothingAndAnUnfocusedWheelGoesToTheParent) {
+  QSignalSpy pressed(&fader, &Fader::pressed);
+  QSignalSpy moved(&fader, &Fader::moved);
+  QSignalSpy released(&fader, &Fader::released);
+  for (const int at : {0, -5, -15, -35}) {
+    QTest::mousePress(&fader, Qt::LeftButton, {}, {10, fader.yOf(at)});
+    QTest::mouseRelease(&fader, Qt::LeftButton, {}, {10, fader.yOf(at)});
+  }
+  EXPECT_EQ(fader.value(), -10);
+  EXPECT_EQ(pressed.count() + moved.count() + released.count(), 0);
+
+  fader.clearFocus();
+  QWheelEvent wheel(QPointF(10, 40), fader.mapToGlobal(QPointF(10, 40)), {}, QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  wheel.setAccepted(true);
+  QApplication::sendEvent(&fader, &wheel);
+  EXPECT_FALSE(wheel.isAccepted());
+  EXPECT_EQ(moved.count(), 0);
+}
+
 TEST(KnobTest, ShowsTheDialWithinZeroToSixteenAndIsNeverOperated) {
   Knob k;
   k.resize(30, 34);

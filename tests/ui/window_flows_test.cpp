@@ -9,6 +9,7 @@
 #include "support/virtual_clock.h"
 #include "ui/blocks/control_names.h"
 #include "ui/dialogs/config_amps_dialog.h"
+#include "ui/widgets/fader.h"
 #include "ui/widgets/led_bar.h"
 #include "ui/widgets/panel_button.h"
 #include "ui/window/main_window.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -513,6 +515,119 @@ TEST(WindowFlowMeters, TheToolBarScanAppliesTheMeterModeAgainThreeSecondsLater) 
   QApplication::processEvents();
   EXPECT_FALSE(f.window->toolAction(CommandId::AmpsConfig)->isEnabled());
   EXPECT_FALSE(f.window->toolAction(CommandId::ReportView)->isEnabled());
+}
+
+// ---- Handling in a live show: a fader changes only when its pointer is dragged, or by the
+// keys and the wheel while it has the focus. ----
+
+// One notch of the wheel over a fader (negative: towards the operator, down).
+void wheel(QWidget* w, int notches) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QWheelEvent e(at, w->mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
+  QApplication::processEvents();
+}
+
+// A configured window with one zone of two amplifiers in Manager Mode, its handlers attached.
+struct FaderFlow : Flow {
+  FaderFlow() {
+    amps({1, 1});
+    configure();
+    clock.advance(3000);
+    QApplication::processEvents();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    link.clearRecords();
+  }
+  // The level the core holds behind each fader: channel A and B of amplifier 1, zone 1.
+  [[nodiscard]] int level(const QString& fader) const {
+    const AmpRegistry& r = core->registry();
+    if (fader == controlName(prefix::ZoneFader, 1)) return r.zone(1).faderPosition;
+    return fader == controlName(prefix::FaderA, 1) ? r.amp(1).control.a.faderPosition
+                                                   : r.amp(1).control.b.faderPosition;
+  }
+  [[nodiscard]] QStringList sentAnything() const { return link.sentBesides({}); }
+};
+
+const QStringList kFaders = {controlName(prefix::FaderA, 1), controlName(prefix::FaderB, 1),
+                             controlName(prefix::ZoneFader, 1)};
+
+TEST(WindowFaderHandling, APressOnTheTrackAwayFromThePointerChangesNothingAndSendsNothing) {
+  FaderFlow f;
+  for (const QString& name : kFaders) {
+    SCOPED_TRACE(name.toStdString());
+    auto* fader = f.find<Fader>(name);
+    ASSERT_EQ(f.level(name), 0);
+    for (const int at : {-34, -20, -6}) {
+      QTest::mousePress(fader, Qt::LeftButton, {}, {fader->width() / 2, fader->yOf(at)});
+      QTest::mouseRelease(fader, Qt::LeftButton, {}, {fader->width() / 2, fader->yOf(at)});
+      QApplication::processEvents();
+      EXPECT_EQ(fader->value(), 0);
+    }
+    EXPECT_EQ(f.level(name), 0);
+    EXPECT_EQ(f.sentAnything(), QStringList());
+  }
+}
+
+TEST(WindowFaderHandling, TheWheelStepsOneRowPerNotchOnlyWhileTheFaderHasTheFocus) {
+  FaderFlow f;
+  for (const QString& name : kFaders) {
+    SCOPED_TRACE(name.toStdString());
+    auto* fader = f.find<Fader>(name);
+    f.window->setFocus();
+    ASSERT_FALSE(fader->hasFocus());
+    wheel(fader, -1);
+    EXPECT_EQ(f.level(name), 0);
+    EXPECT_EQ(f.sentAnything(), QStringList());
+
+    fader->setFocus();
+    ASSERT_TRUE(fader->hasFocus());
+    wheel(fader, -1);
+    EXPECT_EQ(f.level(name), -1);
+    EXPECT_EQ(fader->value(), -1);
+    EXPECT_FALSE(f.link.sent.empty());
+    wheel(fader, -3);
+    EXPECT_EQ(f.level(name), -4);
+    wheel(fader, 1);
+    EXPECT_EQ(f.level(name), -3);
+    f.link.clearRecords();
+  }
+  // Channel A at -3 sends code 3 (1.5 dB): the step reached the amplifier.
+  f.find<Fader>(controlName(prefix::FaderA, 1))->setFocus();
+  f.link.clearRecords();
+  wheel(f.find<Fader>(controlName(prefix::FaderA, 1)), -1);
+  EXPECT_GT(f.link.countSent(address(1), frames::buildSetAttenuation(4 + 3, 3 + 3)), 0)
+      << f.sentAnything().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(WindowFaderHandling, TheArrowKeysStepTheFocusedFaderAndDraggingThePointerMovesIt) {
+  FaderFlow f;
+  for (const QString& name : kFaders) {
+    SCOPED_TRACE(name.toStdString());
+    auto* fader = f.find<Fader>(name);
+    // A click on the track gives the focus, the keys then step one row.
+    QTest::mouseClick(fader, Qt::LeftButton, {}, {fader->width() / 2, fader->yOf(-30)});
+    ASSERT_TRUE(fader->hasFocus());
+    QTest::keyClick(fader, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(f.level(name), -1);
+    QTest::keyClick(fader, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(f.level(name), 0);
+
+    // Held a little below its centre, the pointer keeps that hold while dragged.
+    const int x = fader->width() / 2;
+    QTest::mousePress(fader, Qt::LeftButton, {}, {x, fader->yOf(0) + 2});
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, fader->yOf(-10) + 2),
+                     fader->mapToGlobal(QPointF(x, fader->yOf(-10) + 2)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(fader, &move);
+    QTest::mouseRelease(fader, Qt::LeftButton, {}, {x, fader->yOf(-10) + 2});
+    QApplication::processEvents();
+    EXPECT_EQ(f.level(name), -10);
+    EXPECT_EQ(fader->value(), -10);
+  }
 }
 
 }  // namespace

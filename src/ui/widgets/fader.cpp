@@ -35,6 +35,8 @@ int Fader::yOf(int position) const {
   return top + int(std::lround(double(kMaximum - position) * span / double(kMaximum - kMinimum)));
 }
 
+bool Fader::onPointer(int y) const { return std::abs(y - yOf(value())) <= kPointerHeight / 2 + kGrabMargin; }
+
 int Fader::positionAt(int y) const {
   const int top = kPointerHeight / 2 + 1;
   const int span = std::max(1, height() - 2 * top - 1);
@@ -61,6 +63,11 @@ void Fader::paintEvent(QPaintEvent*) {
   p.fillRect(pointer, isEnabled() ? QColor(0xD8, 0xD8, 0xD8) : QColor(0xB0, 0xB0, 0xB0));
   drawBevel(p, pointer, Bevel::Raised);
   p.fillRect(QRect(pointer.left() + 2, y, pointer.width() - 4, 1), Qt::black);
+  // The wheel and the arrow keys act on the fader with the focus: it shows which one that is.
+  if (hasFocus()) {
+    p.setPen(QPen(QColor(0x00, 0x00, 0xC8), 1, Qt::DotLine));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
 }
 
 void Fader::dragTo(int position) {
@@ -72,14 +79,18 @@ void Fader::dragTo(int position) {
 
 void Fader::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
+  const int y = int(e->position().y());
+  // Away from the pointer the press only took the focus (a click focuses the fader).
+  if (!onPointer(y)) return;
   dragging_ = true;
   dragged_ = look_.position;
+  // Held where it was grabbed: the pointer does not jump to the hand.
+  grabOffset_ = y - yOf(look_.position);
   emit pressed();
-  dragTo(positionAt(int(e->position().y())));
 }
 
 void Fader::mouseMoveEvent(QMouseEvent* e) {
-  if (dragging_) dragTo(positionAt(int(e->position().y())));
+  if (dragging_) dragTo(positionAt(int(e->position().y()) - grabOffset_));
 }
 
 void Fader::mouseReleaseEvent(QMouseEvent* e) {
@@ -92,15 +103,36 @@ void Fader::mouseReleaseEvent(QMouseEvent* e) {
 
 void Fader::step(int position) {
   position = std::clamp(position, kMinimum, kMaximum);
-  if (position == look_.position) return;
+  if (position == look_.position || dragging_) return;
+  emit pressed();
   emit moved(position);
   emit released(position);
 }
 
 void Fader::wheelEvent(QWheelEvent* e) {
-  const int notches = e->angleDelta().y() / 120;
-  if (notches != 0) step(look_.position + notches);
+  // Without the focus the wheel belongs to the page: the operator means to scroll.
+  if (!hasFocus()) {
+    e->ignore();
+    return;
+  }
+  // One row per notch; a fine-grained wheel adds up to whole notches.
+  constexpr int kNotch = 120;
+  wheelDelta_ += e->angleDelta().y();
+  const int rows = wheelDelta_ / kNotch;
+  wheelDelta_ -= rows * kNotch;
+  if (rows != 0) step(look_.position + rows);
   e->accept();
+}
+
+void Fader::focusInEvent(QFocusEvent* e) {
+  wheelDelta_ = 0;
+  update();
+  QWidget::focusInEvent(e);
+}
+
+void Fader::focusOutEvent(QFocusEvent* e) {
+  update();
+  QWidget::focusOutEvent(e);
 }
 
 void Fader::keyPressEvent(QKeyEvent* e) {
