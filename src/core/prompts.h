@@ -29,7 +29,9 @@ class Prompts {
   virtual ~Prompts() = default;
   // A message box with an OK button.
   virtual void showMessage(const QString& text) = 0;
-  // A question; returns the index of the chosen button.
+  // A question; returns the index of the chosen button. The first button is the action, the
+  // last one the safe answer: every question here asks before something is given up (scene
+  // data, an amplifier), so Enter, Escape and the close box all give the last one.
   virtual int ask(const QString& title, const QString& text, const QStringList& buttons) = 0;
   // The chosen path, or nothing when cancelled.
   virtual std::optional<QString> askFileName(const FileDialogRequest& request) {

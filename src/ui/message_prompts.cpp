@@ -30,7 +30,6 @@ std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& te
                                          const QStringList& buttons, QWidget* parent) {
   auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
   box->setObjectName(QStringLiteral("Question"));
-  QPushButton* first = nullptr;
   QPushButton* last = nullptr;
   for (qsizetype i = 0; i < buttons.size(); ++i) {
     // Accept roles for all but a last one of several, so that no platform reorders them.
@@ -39,11 +38,13 @@ std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& te
         box->addButton(buttons.at(i), escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     b->setObjectName(QStringLiteral("Button_") + QString(buttons.at(i)).remove(QLatin1Char('&')));
     b->setProperty(kAnswer, int(i));
-    if (first == nullptr) first = b;
     last = b;
   }
-  if (first != nullptr) box->setDefaultButton(first);
-  if (last != nullptr) box->setEscapeButton(last);
+  // A stray Enter must not give anything up: the safe answer is the default.
+  if (last != nullptr) {
+    box->setDefaultButton(last);
+    box->setEscapeButton(last);
+  }
   return box;
 }
 

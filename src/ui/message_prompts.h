@@ -14,8 +14,8 @@ namespace corvane {
 
 // The message box of a fixed text: titled with the application's name, one "OK" button.
 std::unique_ptr<QMessageBox> messageBox(const QString& text, QWidget* parent);
-// A question with the buttons in the order given: the first is the default (Enter), the last
-// answers Escape and the close box.
+// A question with the buttons in the order given: the last one, the safe answer, is the
+// default (Enter) and also answers Escape and the close box.
 std::unique_ptr<QMessageBox> questionBox(const QString& title, const QString& text,
                                          const QStringList& buttons, QWidget* parent);
 
@@ -29,7 +29,8 @@ class MessagePrompts final : public Prompts {
   void divertMessages(std::function<void(const QString&)> sink) { divert_ = std::move(sink); }
   // A message box titled with the application's name and an "OK" button.
   void showMessage(const QString& text) override;
-  // The first button is the default (Enter), the last one answers Escape and the close box.
+  // The last button, the safe answer, is the default (Enter) and answers Escape and the close
+  // box.
   int ask(const QString& title, const QString& text, const QStringList& buttons) override;
   std::optional<QString> askFileName(const FileDialogRequest& request) override;
   std::optional<QString> askPassword(const PasswordPromptRequest& request) override;

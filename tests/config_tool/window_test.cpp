@@ -118,6 +118,15 @@ TEST_F(ToolWindowTest, TypeAnAddressThenApplyAndConfirm) {
   EXPECT_EQ(table()->item(0, ToolWindow::ColNewAddress)->text(), QStringLiteral("192.168.0.21"));
   EXPECT_EQ(window.focusWidget(), window.findChild<QPushButton*>(QStringLiteral("Apply")));
 
+  // Enter answers the question with "Cancel": nothing is sent, the change stays pending.
+  whenModal("Confirm", [](QDialog* d) {
+    ASSERT_TRUE(d->findChild<QPushButton*>(QStringLiteral("Cancel"))->isDefault());
+    QTest::keyClick(d, Qt::Key_Return);
+  });
+  QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Apply")), Qt::LeftButton);
+  EXPECT_TRUE(link.sent.empty());
+  EXPECT_TRUE(tool.anyChanged());
+
   whenModal("Confirm", [](QDialog* d) {
     EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("ConfirmLine1"))->text(),
               QStringLiteral("Are you sure you want to change"));

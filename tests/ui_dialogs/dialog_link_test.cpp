@@ -47,7 +47,7 @@ TEST_F(LinkDialogs, ScanOverShownBlocksAsksToConfirm) {
   };
   const std::vector<Case> cases{
       {"Yes", [](QMessageBox* b) { click(b, QStringLiteral("Button_Yes")); }, true},
-      {"Enter is Yes", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, true},
+      {"Enter is Cancel", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, false},
       {"Cancel", [](QMessageBox* b) { click(b, QStringLiteral("Button_Cancel")); }, false},
       {"Escape is Cancel", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
   };
@@ -60,6 +60,8 @@ TEST_F(LinkDialogs, ScanOverShownBlocksAsksToConfirm) {
       EXPECT_EQ(box->windowTitle(), QStringLiteral("Confirm"));
       EXPECT_EQ(box->text(),
                 QStringLiteral("The current scene data will be lost.\nDo you want to continue?"));
+      ASSERT_NE(box->defaultButton(), nullptr);
+      EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
       c.answer(box);
     });
     EXPECT_EQ(core->scan().startScan(), c.started);

@@ -41,6 +41,39 @@ TEST_F(SceneDialogs, SavePresetsShowsItsTextsWithNothingChosen) {
   EXPECT_FALSE(QFile::exists(programFolder() + QStringLiteral("Presets/S0.SCN")));
 }
 
+// The close query over shown blocks: a stray Enter (or Escape) keeps the program and its
+// scene; only "Yes" closes, saving the last scene.
+TEST_F(SceneDialogs, EnterOnTheCloseQueryKeepsTheScene) {
+  struct Case {
+    const char* name;
+    std::function<void(QMessageBox*)> answer;
+    bool closes;
+  };
+  const std::vector<Case> cases{
+      {"Enter", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, false},
+      {"Escape", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
+      {"Yes", [](QMessageBox* b) { click(b, QStringLiteral("Button_Yes")); }, true},
+  };
+  core->looks().updateAmp(1, [](AmpBlockLook& l) { l.visible = true; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString title;
+    QString enterAnswers;
+    onNextModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      title = box->windowTitle();
+      if (box->defaultButton() != nullptr) enterAnswers = box->defaultButton()->text();
+      c.answer(box);
+    });
+    EXPECT_EQ(core->requestClose(), c.closes);
+    EXPECT_EQ(title, QStringLiteral("Confirm"));
+    EXPECT_EQ(enterAnswers, QStringLiteral("Cancel"));
+    EXPECT_EQ(core->registry().ampCount, 2);
+    EXPECT_EQ(QFile::exists(programFolder() + QStringLiteral("Presets/S0.SCN")), c.closes);
+  }
+}
+
 TEST_F(SceneDialogs, SavedPresetsAliasReachesThePresetCaptions) {
   struct Case {
     const char* name;

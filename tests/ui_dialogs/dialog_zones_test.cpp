@@ -127,6 +127,9 @@ TEST_F(ZoneDialogs, DeleteAmpAsksAndDisconnectsOnlyOnOk) {
       EXPECT_TRUE(child<QLabel>(w, QStringLiteral("Label_Warning"))->font().bold());
       EXPECT_EQ(labelText(w, QStringLiteral("Label_Deleted")),
                 QStringLiteral("The selected amp will be deleted"));
+      // "OK" deletes: Enter gives "Cancel".
+      EXPECT_TRUE(child<QPushButton>(w, QStringLiteral("Button_Cancel"))->isDefault());
+      EXPECT_FALSE(child<QPushButton>(w, QStringLiteral("Button_OK"))->isDefault());
       click(w, ok ? QStringLiteral("Button_OK") : QStringLiteral("Button_Cancel"));
     });
     dialogs->openDeleteAmp();

@@ -88,7 +88,8 @@ ConfirmDialog::ConfirmDialog(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QHBoxLayout;
   auto* yes = button(QStringLiteral("Yes"), this);
   auto* cancel = button(QStringLiteral("Cancel"), this);
-  yes->setDefault(true);
+  // "Yes" changes the amplifiers' addresses or drops the changes: a stray Enter must not.
+  cancel->setDefault(true);
   buttons->addStretch();
   buttons->addWidget(yes);
   buttons->addWidget(cancel);

@@ -6,6 +6,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 
 namespace corvane {
@@ -26,7 +27,13 @@ DeleteAmpForm::DeleteAmpForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
   layout->addWidget(warning, 0, 1);
   layout->addWidget(text, 1, 1);
-  layout->addWidget(okCancelButtons(this), 2, 0, 1, 2);
+  QDialogButtonBox* buttons = okCancelButtons(this);
+  // "OK" deletes: Enter must not, so "Cancel" is the default.
+  if (auto* cancel = buttons->button(QDialogButtonBox::Cancel)) {
+    cancel->setDefault(true);
+    cancel->setFocus();
+  }
+  layout->addWidget(buttons, 2, 0, 1, 2);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
