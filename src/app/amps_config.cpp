@@ -166,6 +166,12 @@ void AmpsConfig::zoneItemChosen(int row, int item) {
   if (row < 0 || row >= look_.rows.size() || item < 0 || item >= look_.zoneItems.size()) return;
   ConfigRowLook& r = look_.rows[row];
   if (item == look_.zoneItems.size() - 1) {
+    // With all 18 zones in use "more..." says so before any name is asked, and the row keeps
+    // the zone it showed.
+    if (core_.control().zones().refuseNewZone()) {
+      changed();
+      return;
+    }
     const int zone = hooks_.createZone ? hooks_.createZone() : 0;
     if (zone >= 1 && zone <= kMaxZones) {
       rebuildZoneItems();

@@ -261,12 +261,15 @@ void ZoneControl::renameZones(const QStringList& names) {
   }
 }
 
+bool ZoneControl::refuseNewZone() {
+  if (ctx_.reg.zoneCount < kMaxZones) return false;
+  ctx_.prompts.showMessage(NewZoneDialog::kAllInUse);
+  return true;
+}
+
 int ZoneControl::createZone(const QString& name) {
   AmpRegistry& r = ctx_.reg;
-  if (r.zoneCount >= kMaxZones) {
-    ctx_.prompts.showMessage(NewZoneDialog::kAllInUse);
-    return 0;
-  }
+  if (refuseNewZone()) return 0;
   const int zone = ++r.zoneCount;
   r.zone(zone).zoneName = name.left(NewZoneDialog::kMaxName);
   r.zone(zone).zoneListed = true;

@@ -103,6 +103,9 @@ class ZoneControl {
   void renameZones(const QStringList& names);
   // "Create New Zone" OK: the new zone's number, or 0 when every zone number is in use.
   int createZone(const QString& name);
+  // Before "Create New Zone" asks for a name: when every zone number is in use the operator is
+  // told so at once (true), instead of after typing a name that cannot be used.
+  bool refuseNewZone();
   // "Delete Amp" on the selected position, after the confirmation.
   void deleteAmplifier(int p);
 

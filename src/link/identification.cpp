@@ -88,6 +88,7 @@ void Identification::startMasterSetup() {
   timers_.stop(TimerId::TimerConfig);
   timers_.stop(TimerId::TimerMaster0);
   configDialogRequested_ = false;
+  dropped_.clear();
   const int n = std::clamp(reg_.scanCount, 0, kMaxAmps);
   for (int p = 1; p <= n; ++p) {
     if (reg_.amp(p).carriedOver) continue;
@@ -212,6 +213,8 @@ void Identification::drop(int c, Step step) {
   AmpRecord& a = reg_.amp(c);
   a.unreachable = true;
   reg_.droppedInOtherSubnet = subnet_.isOutsideSubnet(a.ipAddress);
+  if (dropped_.size() < kMaxAmps)
+    dropped_.append({a.ipAddress, withoutTrailingBlanks(a.id), reg_.droppedInOtherSubnet});
   if (step == Step::Id) {
     reg_.dropPosition(c);
     return;
@@ -257,7 +260,7 @@ void Identification::endSequence() {
   timers_.stop(TimerId::Timer_Identificar4);
   scan_.closeDialog();
   if (reg_.droppedInOtherSubnet) {
-    const SubnetWarningLook warning = subnetWarning(reg_.localAddress, reg_.localNetmask);
+    const SubnetWarningLook warning = subnetWarning(reg_.localAddress, reg_.localNetmask, dropped_);
     looks_.updateSubnetWarning([&](SubnetWarningLook& l) { l = warning; });
     if (hooks_.showSubnetWarning) {
       hooks_.showSubnetWarning(warning);

@@ -90,6 +90,7 @@ class Identification {
   SubnetCheck subnet_;
   bool configDialogRequested_ = false;
   std::array<int, kMaxAmps + 1> stepAttempts_{};
+  QList<DroppedAmplifier> dropped_;  // in this sequence, named by the subnet warning
 };
 
 }  // namespace corvane

@@ -3,7 +3,8 @@
 
 namespace corvane {
 
-SubnetWarningLook subnetWarning(const QString& localAddress, const QString& localNetmask) {
+SubnetWarningLook subnetWarning(const QString& localAddress, const QString& localNetmask,
+                                const QList<DroppedAmplifier>& dropped) {
   SubnetWarningLook w;
   w.visible = true;
   w.title = QStringLiteral("Corvane Communication ERROR");
@@ -19,6 +20,15 @@ SubnetWarningLook subnetWarning(const QString& localAddress, const QString& loca
       {QStringLiteral("IP Address:    192.168.0.1"), true},
       {QStringLiteral("Netmask:     255.255.0.0"), true},
   };
+  if (!dropped.isEmpty()) {
+    w.lines.append({QString(), false});
+    w.lines.append({QStringLiteral("Amplifiers dropped (no answer to the identification):"), false});
+    for (const DroppedAmplifier& a : dropped) {
+      QString line = a.address + QStringLiteral("    ID: ") + (a.id.isEmpty() ? QStringLiteral("-") : a.id);
+      if (a.outside) line += QStringLiteral("    (outside this subnet)");
+      w.lines.append({line, false});
+    }
+  }
   w.button = QStringLiteral("OK");
   return w;
 }

@@ -5,11 +5,22 @@
 #include "core/looks.h"
 #include "link/net/subnet_check.h"
 
+#include <QList>
 #include <QString>
 
 namespace corvane {
 
-// The warning window as the operator sees it, for the workstation's current settings.
-SubnetWarningLook subnetWarning(const QString& localAddress, const QString& localNetmask);
+// An amplifier that answered the scan and was then dropped for not answering its
+// identification.
+struct DroppedAmplifier {
+  QString address;
+  QString id;            // empty when its ID never arrived
+  bool outside = false;  // outside the workstation's subnet
+};
+
+// The warning window as the operator sees it, for the workstation's current settings; the
+// amplifiers dropped in the sequence follow, so that the operator knows which ones to look at.
+SubnetWarningLook subnetWarning(const QString& localAddress, const QString& localNetmask,
+                                const QList<DroppedAmplifier>& dropped = {});
 
 }  // namespace corvane

@@ -252,13 +252,22 @@ TEST(AmpsConfig, AddAmpWhoseScanTheOperatorCancelsClaimsTheReleasedAmplifiersAga
   EXPECT_TRUE(f.link.isOpen(Endpoint::Reply));
 }
 
+// All 18 zones exist: "more..." says so before asking for a name, and the row keeps the zone
+// chosen in it.
 TEST(AmpsConfig, MoreWithEveryZoneInUseShowsTheRefusalAndKeepsTheZone) {
   ConfigFixture f;
+  int asked = 0;
+  f.config.hooks().createZone = [&] {
+    ++asked;
+    return 0;
+  };
   f.config.openAfterScan();
+  f.config.zoneItemChosen(1, 4);   // zone 5
   f.config.zoneItemChosen(1, 18);  // "more..."
+  EXPECT_EQ(asked, 0);
   ASSERT_EQ(f.prompts.messages.size(), 1);
   EXPECT_EQ(f.prompts.messages.first(), NewZoneDialog::kAllInUse);
-  EXPECT_EQ(f.config.look().rows[1].zoneItem, 2);
+  EXPECT_EQ(f.config.look().rows[1].zoneItem, 5);
 }
 
 TEST(AmpsConfig, ButtonsDoNothingWhileTheApplyStepWaits) {

@@ -269,6 +269,48 @@ TEST_F(IdentificationTest, SubnetWarningFollowsOnlyWhenTheLastDropWasOutside) {
   }
 }
 
+// The warning says which amplifiers were dropped, after the lines of the settings: the address,
+// the ID when it had arrived, and whether it lies outside the workstation's subnet.
+TEST_F(IdentificationTest, TheSubnetWarningNamesTheDroppedAmplifiers) {
+  SubnetWarningLook shown;
+  core->scanHooks().showSubnetWarning = [&](const SubnetWarningLook& w) { shown = w; };
+  fleet.add("10.77.1.1");
+  fleet.add("10.77.200.7").silentTo = {Command::RequestId};
+  FleetAmp& named = fleet.add("10.78.0.9");
+  named.id = "Sub L     ";
+  named.silentTo = {Command::RequestSerial};
+  scanToEnd();
+  ASSERT_EQ(reg().ampCount, 1);
+  const QStringList expected{
+      "Your current Network settings:",
+      "IP Address:    10.77.0.1",
+      "Netmask:      255.255.0.0",
+      "",
+      "To use Corvane Control you have to change your IP address. We recommend using by default:",
+      "IP Address:    192.168.0.1",
+      "Netmask:     255.255.0.0",
+      "",
+      "Amplifiers dropped (no answer to the identification):",
+      "10.77.200.7    ID: -",
+      "10.78.0.9    ID: Sub L    (outside this subnet)",
+  };
+  QStringList lines;
+  for (const TextLine& l : shown.lines) lines << l.text;
+  EXPECT_EQ(lines, expected);
+  for (qsizetype i = 7; i < shown.lines.size(); ++i) EXPECT_FALSE(shown.lines.at(i).bold) << i;
+
+  // The next sequence names only its own drops.
+  shown = {};
+  fleet.find("10.77.200.7")->silentTo.clear();
+  fleet.find("10.78.0.9")->silentTo.clear();
+  fleet.add("10.78.0.5").silentTo = {Command::RequestId};
+  scanToEnd();
+  lines.clear();
+  for (const TextLine& l : shown.lines.mid(7)) lines << l.text;
+  EXPECT_EQ(lines, QStringList({"", "Amplifiers dropped (no answer to the identification):",
+                                "10.78.0.5    ID: -    (outside this subnet)"}));
+}
+
 TEST_F(IdentificationTest, WithEveryAmplifierDroppedTheScanEndsAsWithoutAnswer) {
   core->scanHooks().showSubnetWarning = nullptr;
   fleet.add("10.78.0.5").silentTo = {Command::RequestId};

@@ -87,7 +87,6 @@ TEST_F(ZoneDialogs, CreateNewZoneNamesTheNextZoneOrShowsTheRefusal) {
   };
   const std::vector<Case> cases{
       {"free number", 17, true, 18, QString()},
-      {"all 18 in use", 18, true, 0, NewZoneDialog::kAllInUse},
       {"cancelled", 17, false, 0, QString()},
   };
   for (const Case& c : cases) {
@@ -111,6 +110,19 @@ TEST_F(ZoneDialogs, CreateNewZoneNamesTheNextZoneOrShowsTheRefusal) {
               c.expectedZone == 18 ? QStringLiteral("Monitors upstag") : QStringLiteral("Group 18"));
     EXPECT_EQ(core->registry().zoneCount, c.expectedZone == 18 ? 18 : c.zonesInUse);
   }
+
+  // All 18 in use: the refusal comes before any name is asked.
+  core->registry().zoneCount = 18;
+  QString shown;
+  onNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr) << "expected the refusal, got " << w->windowTitle().toStdString();
+    shown = box->text();
+    box->accept();
+  });
+  EXPECT_EQ(dialogs->openCreateZone(), 0);
+  EXPECT_EQ(shown, NewZoneDialog::kAllInUse);
+  EXPECT_EQ(core->registry().zoneCount, 18);
 }
 
 TEST_F(ZoneDialogs, DeleteAmpAsksAndDisconnectsOnlyOnOk) {

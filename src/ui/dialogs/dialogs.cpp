@@ -84,6 +84,7 @@ bool Dialogs::openGroupNames() {
 }
 
 int Dialogs::openCreateZone() {
+  if (core_.control().zones().refuseNewZone()) return 0;
   NewZoneForm form(parent_);
   if (form.exec() != QDialog::Accepted) return 0;
   return core_.control().zones().createZone(form.name());
