@@ -19,6 +19,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -628,6 +631,105 @@ TEST(WindowFaderHandling, TheArrowKeysStepTheFocusedFaderAndDraggingThePointerMo
     EXPECT_EQ(f.level(name), -10);
     EXPECT_EQ(fader->value(), -10);
   }
+}
+
+// ---- Finding an amplifier: Ctrl+F, a few letters, Enter. ----
+
+TEST(WindowFind, CtrlFAndANameBringTheZoneScrollTheBlockIntoViewAndSelectIt) {
+  Flow f;
+  std::vector<int> zones(14, 2);
+  zones[0] = 1;
+  f.amps(zones);  // zone 1: amplifier 1; zone 2: amplifiers 2 to 14, more than its page shows
+  f.core->registry().amp(13).id = QStringLiteral("STAGE L");
+  f.configure();
+  f.clock.advance(3000);
+  QApplication::processEvents();
+  f.window->activateWindow();
+  QApplication::setActiveWindow(f.window.get());
+  ASSERT_EQ(f.rules->shownZone(), 1);
+  f.link.clearRecords();
+
+  QTest::keyClick(f.window.get(), Qt::Key_F, Qt::ControlModifier);
+  auto* box = f.find<QWidget>(QStringLiteral("Panel_Buscar"));
+  auto* edit = f.find<QLineEdit>(QStringLiteral("Edit_Buscar"));
+  ASSERT_TRUE(box->isVisible());
+  ASSERT_TRUE(edit->hasFocus());
+  QTest::keyClicks(edit, QStringLiteral("stage"));
+  auto* list = f.find<QListWidget>(QStringLiteral("Lista_Buscar"));
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("STAGE L   10.77.0.23")));
+  QTest::keyClick(edit, Qt::Key_Return);
+  QApplication::processEvents();
+
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_EQ(f.rules->shownZone(), 2);
+  EXPECT_TRUE(f.window->page(View::Complete, 2)->isVisible());
+  EXPECT_FALSE(f.window->page(View::Complete, 1)->isVisible());
+  EXPECT_EQ(f.rules->selected(), 13);
+  EXPECT_EQ(f.treeZone(), 2);
+  EXPECT_EQ(f.rules->treePosition(), 13);
+  // Selected: its model panel dark blue (0, 0, 200), the others light blue (196, 196, 255).
+  EXPECT_EQ(shownColour(f.find(controlName(prefix::Model, 13))), QColor(0, 0, 200));
+  EXPECT_EQ(shownColour(f.find(controlName(prefix::Model, 2))), QColor(196, 196, 255));
+  // Its block lies wholly inside the page's visible part.
+  QScrollArea* page = f.window->page(View::Complete, 2);
+  QWidget* block = f.find(controlName(prefix::Block, 13));
+  const QRect shown(block->mapTo(page->viewport(), QPoint(0, 0)), block->size());
+  EXPECT_TRUE(page->viewport()->rect().contains(shown)) << shown.x() << " " << page->viewport()->width();
+  // The page shown asks its amplifiers for the full telemetry, as after a tree click.
+  EXPECT_EQ(f.link.countSent(address(13), kVoutRequest), 5);
+}
+
+TEST(WindowFind, TheBoxFindsByAddressSerialAndPositionAndEscapeClosesIt) {
+  Flow f;
+  f.amps({1, 1, 1});
+  f.configure();
+  f.clock.advance(3000);
+  QApplication::processEvents();
+  f.window->activateWindow();
+  QApplication::setActiveWindow(f.window.get());
+  auto* box = f.find<QWidget>(QStringLiteral("Panel_Buscar"));
+  auto* edit = f.find<QLineEdit>(QStringLiteral("Edit_Buscar"));
+  auto* list = f.find<QListWidget>(QStringLiteral("Lista_Buscar"));
+  auto* none = f.find<QLabel>(QStringLiteral("Label_Sin_Resultado"));
+  struct Case {
+    QString typed;
+    int first;  // position of the first match; 0: none
+  };
+  const Case cases[] = {{QStringLiteral("10.77.0.12"), 2},
+                        {QStringLiteral("51T00001233"), 3},
+                        {QStringLiteral("#1"), 1},
+                        {QStringLiteral("Balcony"), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    QTest::keyClick(f.window.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, c.typed);  // replaces the selected last text
+    EXPECT_EQ(edit->text(), c.typed);
+    if (c.first == 0) {
+      EXPECT_FALSE(list->isVisible());
+      EXPECT_TRUE(none->isVisible());
+    } else {
+      ASSERT_GE(list->count(), 1);
+      EXPECT_TRUE(list->item(0)->text().contains(QStringLiteral("#%1").arg(c.first)));
+      EXPECT_FALSE(none->isVisible());
+    }
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(f.rules->selected(), 0);
+  }
+}
+
+TEST(WindowFind, TheTreeTooltipNamesAddressAndSerial) {
+  Flow f;
+  f.amps({1, 1});
+  f.configure();
+  auto* tree = f.find<QTreeWidget>(QStringLiteral("Arbol_Zonas"));
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+  const QString tip = tree->topLevelItem(0)->child(1)->toolTip(0);
+  EXPECT_TRUE(tip.contains(QStringLiteral("IP: 10.77.0.12"))) << tip.toStdString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("Serial: 51T00001232"))) << tip.toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main window of Corvane.
 #include "ui/window/main_window.h"
 
+#include "app/amp_search.h"
 #include "app/amps_config.h"
 #include "app/app_core.h"
 #include "app/startup.h"
@@ -12,6 +13,7 @@
 #include "ui/history/history_window.h"
 #include "ui/history/report_export_dialog.h"
 #include "ui/widgets/panel_button.h"
+#include "ui/window/find_box.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -81,6 +83,15 @@ MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<vo
   tree_->setParent(area);
   tree_->setGeometry(kTree);
   tree_->hide();
+
+  find_ = new FindBox([this](const QString& typed) { return findAmplifiers(core_.registry(), typed); }, area);
+  connect(find_, &FindBox::chosen, this, [this](int p) { goToAmplifier(p); });
+  auto* findAction = new QAction(QStringLiteral("Find Amplifier"), this);
+  findAction->setObjectName(QStringLiteral("Action_Buscar"));
+  findAction->setShortcut(QKeySequence::Find);
+  findAction->setShortcutContext(Qt::WindowShortcut);
+  addAction(findAction);
+  connect(findAction, &QAction::triggered, this, [this] { openFind(); });
 
   Forwards f;
   f.clicked = [this](int n, Control c) { clicked(n, c); };
@@ -515,6 +526,7 @@ void MainWindow::layOutBlocks() {
       if (!AmpRegistry::validPosition(p)) break;  // the first empty entry ends the list
       auto* leaf = new QTreeWidgetItem(node, QStringList(reg.amp(p).id.left(8)));
       leaf->setData(0, Qt::UserRole, p);
+      leaf->setToolTip(0, amplifierSummary(reg, p));
     }
     node->setExpanded(true);
   }
@@ -604,6 +616,21 @@ void MainWindow::scrollToBlock(int position) {
   QScrollArea* page = pages_.at(complete ? 0 : 1).at(std::size_t(zone));
   // The margin keeps the block clear of the legend over the page's left edge.
   if (block->parentWidget() == page->widget()) page->ensureWidgetVisible(block, LegendColumn::kWidth + 2, 0);
+}
+
+void MainWindow::openFind() {
+  // Nothing to find before the show step has ended or while the blocks are being rebuilt.
+  if (!ready_ || core_.looks().updating().visible) return;
+  const QWidget* area = centralWidget();
+  find_->open(QPoint(area->width() - 4, kPageTop + 2));
+}
+
+void MainWindow::goToAmplifier(int position) {
+  if (!AmpRegistry::validPosition(position)) return;
+  const int zone = core_.registry().amp(position).control.zone;
+  if (zone < 1 || zone > kMaxZones) return;
+  rules_.treeClicked(zone, position);
+  scrollToBlock(position);
 }
 
 void MainWindow::run(CommandId id) {

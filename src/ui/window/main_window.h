@@ -32,6 +32,7 @@ class Dialogs;
 namespace corvane::ui {
 
 class CompleteBlock;
+class FindBox;
 class LegendColumn;
 class LookBinder;
 class MasterStrip;
@@ -97,6 +98,11 @@ class MainWindow : public QMainWindow, public WindowPort {
   void refreshStatus();
   void onLookChanged(LookBoard::Kind kind, int index);
   void onTreeClicked(QTreeWidgetItem* item);
+  // Ctrl+F: the search box over the pages' top right corner.
+  void openFind();
+  // A match chosen in the search box: its zone and itself selected as by a click on its tree
+  // node, its block scrolled into view.
+  void goToAmplifier(int position);
   // A tree click on an amplifier beyond the page's edge brings its block into view.
   void scrollToBlock(int position);
   void clicked(int number, Control c);
@@ -139,6 +145,7 @@ class MainWindow : public QMainWindow, public WindowPort {
   QWidget* coverPanel_ = nullptr;
   bool busyCursor_ = false;
   QTreeWidget* tree_ = nullptr;
+  FindBox* find_ = nullptr;
   QWidget* holder_ = nullptr;  // parent of blocks not placed
   bool refreshQueued_ = false;
   bool ready_ = false;  // the show step has ended: commands act from here on
