@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -523,6 +524,13 @@ TEST(WindowFlowMeters, TheToolBarScanAppliesTheMeterModeAgainThreeSecondsLater) 
 // ---- Handling in a live show: a fader changes only when its pointer is dragged, or by the
 // keys and the wheel while it has the focus. ----
 
+// With CORVANE_SHOT_DIR set, saves what the window shows, to look at it.
+void shot(QWidget* w, const QString& name) {
+  const QByteArray dir = qgetenv("CORVANE_SHOT_DIR");
+  if (!dir.isEmpty())
+    w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+}
+
 // One notch of the wheel over a fader (negative: towards the operator, down).
 void wheel(QWidget* w, int notches) {
   const QPointF at(w->width() / 2.0, w->height() / 2.0);
@@ -586,6 +594,7 @@ TEST(WindowFaderHandling, TheWheelStepsOneRowPerNotchOnlyWhileTheFaderHasTheFocu
 
     fader->setFocus();
     ASSERT_TRUE(fader->hasFocus());
+    shot(fader->parentWidget(), QStringLiteral("focused_") + name);
     wheel(fader, -1);
     EXPECT_EQ(f.level(name), -1);
     EXPECT_EQ(fader->value(), -1);
@@ -658,8 +667,10 @@ TEST(WindowFind, CtrlFAndANameBringTheZoneScrollTheBlockIntoViewAndSelectIt) {
   auto* list = f.find<QListWidget>(QStringLiteral("Lista_Buscar"));
   ASSERT_EQ(list->count(), 1);
   EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("STAGE L   10.77.0.23")));
+  shot(f.window.get(), QStringLiteral("find_typed"));
   QTest::keyClick(edit, Qt::Key_Return);
   QApplication::processEvents();
+  shot(f.window.get(), QStringLiteral("find_found"));
 
   EXPECT_FALSE(box->isVisible());
   EXPECT_EQ(f.rules->shownZone(), 2);

@@ -171,7 +171,9 @@ int main(int argc, char** argv) {
   });
   add(QStringLiteral("subnet_warning"), [] {
     return std::make_unique<SubnetWarningForm>(
-        subnetWarning(QStringLiteral("192.168.10.25"), QStringLiteral("255.255.255.0")));
+        subnetWarning(QStringLiteral("192.168.10.25"), QStringLiteral("255.255.255.0"),
+                      {{QStringLiteral("192.168.1.20"), QStringLiteral("FOH L"), true},
+                       {QStringLiteral("192.168.1.21"), {}, true}}));
   });
   add(QStringLiteral("confirm"), [] {
     return questionBox(QStringLiteral("Confirm"),

@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane::ui {
 
 FindBox::FindBox(Search search, QWidget* parent) : QFrame(parent), search_(std::move(search)) {
@@ -30,7 +32,6 @@ FindBox::FindBox(Search search, QWidget* parent) : QFrame(parent), search_(std::
   list_->setObjectName(QStringLiteral("Lista_Buscar"));
   list_->setFocusPolicy(Qt::NoFocus);  // the keys stay in the line; Up and Down move the highlight
   list_->setUniformItemSizes(true);
-  list_->setFixedHeight(list_->fontMetrics().lineSpacing() * kRowsShown + 2 * list_->frameWidth() + 4);
   none_ = new QLabel(QStringLiteral("No amplifier matches."), this);
   none_->setObjectName(QStringLiteral("Label_Sin_Resultado"));
 
@@ -77,6 +78,11 @@ void FindBox::refresh() {
   }
   if (!matches_.isEmpty()) list_->setCurrentRow(0);
   list_->setVisible(!matches_.isEmpty());
+  // As many rows as there are matches, up to kRowsShown; the list scrolls beyond.
+  const int rows = std::clamp(int(matches_.size()), 1, kRowsShown);
+  const int row =
+      list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0) : list_->fontMetrics().lineSpacing();
+  list_->setFixedHeight(rows * row + 2 * list_->frameWidth());
   none_->setVisible(matches_.isEmpty() && !edit_->text().trimmed().isEmpty());
   adjustSize();
 }
