@@ -32,6 +32,13 @@ mkdir -p "$work/tool"
 CORVANE_SHOT_DIR=$work/tool QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=offscreen \
   "$build/tests/config_tool_tests" --gtest_filter=ToolWindowTest.TableShowsRowsWithTheirColours >/dev/null
 take "$work/tool/window@2.png" corvane-config
+# The Ctrl+F search box over the window, from the window test that saves what it shows; the
+# window is laid out on a screen large enough for it at scale 2 (Xvfb).
+cmake --build "$build" -j2 --target ui_tests
+mkdir -p "$work/window"
+CORVANE_SHOT_DIR=$work/window QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2400x1800x24" env QT_QPA_PLATFORM=xcb \
+  "$build/tests/ui_tests" --gtest_filter=WindowFind.CtrlF* >/dev/null
+convert "$work/window/find_typed.png" -crop 2048x1100+0+0 +repage "$images/find-amplifier.png"
 # The window is 1024 x 768 at scale 2; the screen around it stays black.
 convert "$root/docs/screenshots/main-window-scale2.png" -crop 2048x1536+0+0 +repage "$images/main-window.png"
 echo "manual-screenshots.sh: $(ls "$images" | wc -l) images in $images"
