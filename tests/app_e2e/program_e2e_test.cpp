@@ -12,6 +12,7 @@
 #include "support/pixels.h"
 #include "support/virtual_clock.h"
 #include "ui/corvane_app.h"
+#include "ui/widgets/fader.h"
 #include "ui/window/main_window.h"
 
 #include <QAbstractButton>
@@ -110,11 +111,14 @@ QByteArray telemetryRequest(frames::Command c) {
   return frames::buildCommand(c, QByteArrayView(constant, 1));
 }
 
-// Drags a fader from its top to `fraction` of its height, as a mouse does.
-void dragFader(QWidget* fader, double fraction) {
-  const QPoint top(fader->width() / 2, 8);
-  const QPointF to(top.x(), fader->height() * fraction);
-  QTest::mousePress(fader, Qt::LeftButton, {}, top);
+// Drags a fader's pointer to `fraction` of its height, as a mouse does.
+void dragFader(QWidget* widget, double fraction) {
+  // The hand takes hold of the pointer where it stands: a press on the track moves nothing.
+  auto* fader = qobject_cast<ui::Fader*>(widget);
+  ASSERT_NE(fader, nullptr);
+  const QPoint from(fader->width() / 2, fader->yOf(fader->value()));
+  const QPointF to(from.x(), fader->height() * fraction);
+  QTest::mousePress(fader, Qt::LeftButton, {}, from);
   QMouseEvent move(QEvent::MouseMove, to, fader->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
                    Qt::NoModifier);
   QApplication::sendEvent(fader, &move);
