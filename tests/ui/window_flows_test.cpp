@@ -628,6 +628,13 @@ TEST(WindowFaderHandling, TheArrowKeysStepTheFocusedFaderAndDraggingThePointerMo
     QApplication::processEvents();
     EXPECT_EQ(f.level(name), 0);
 
+    // Tab reaches it too (after the power and on-line buttons in a block).
+    if (name != controlName(prefix::ZoneFader, 1)) {
+      f.find(controlName(prefix::OnLine, 1))->setFocus();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget()->objectName(), controlName(prefix::FaderA, 1));
+    }
+
     // Held a little below its centre, the pointer keeps that hold while dragged.
     const int x = fader->width() / 2;
     QTest::mousePress(fader, Qt::LeftButton, {}, {x, fader->yOf(0) + 2});

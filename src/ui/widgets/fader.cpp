@@ -13,7 +13,8 @@
 namespace corvane::ui {
 
 Fader::Fader(QWidget* parent) : QWidget(parent) {
-  setFocusPolicy(Qt::ClickFocus);
+  // Tab and a click give it the keys; the wheel does not take the focus, it scrolls the page.
+  setFocusPolicy(Qt::StrongFocus);
   setAccessibleDescription(QStringLiteral("fader, -35 to 0"));
 }
 
