@@ -3,10 +3,14 @@
 #include "ui/perf_trace.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  // The scale is fixed when the application is created; the path is the one Qt reports later.
+  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  corvane::applySavedZoom(exe.isEmpty() ? QString::fromLocal8Bit(argv[0]) : exe);
   QApplication app(argc, argv);
   // Ending at once: no timer or datagram may be handled after the amplifiers were released.
   return corvane::runCorvane({QCoreApplication::applicationFilePath(), [] { std::_Exit(0); },

@@ -207,7 +207,12 @@ QList<MenuLayout> WindowRules::menus() const {
             kView,
             {{QStringLiteral("&Complete"), CommandId::CompleteView, true},
              {QStringLiteral("&Reduced"), CommandId::ReducedView, true},
-             {QStringLiteral("R&eport"), CommandId::ReportView, true}}});
+             {QStringLiteral("R&eport"), CommandId::ReportView, true},
+             {},
+             {QStringLiteral("100 %"), CommandId::Zoom100, true, window_text::ZoomMenu},
+             {QStringLiteral("125 %"), CommandId::Zoom125, true, window_text::ZoomMenu},
+             {QStringLiteral("150 %"), CommandId::Zoom150, true, window_text::ZoomMenu},
+             {QStringLiteral("200 %"), CommandId::Zoom200, true, window_text::ZoomMenu}}});
   m.append({MenuId::Config, kConfig, {{QStringLiteral("&Amps Config..."), CommandId::AmpsConfig}}});
   m.append({MenuId::Passwords,
             kPasswords,
@@ -297,9 +302,38 @@ bool WindowRules::entryChecked(CommandId id) const {
       return core_.persistence().access().passwordEnabledChecked();
     case CommandId::ReportEnabled:
       return core_.report().enabled();
+    case CommandId::Zoom100:
+    case CommandId::Zoom125:
+    case CommandId::Zoom150:
+    case CommandId::Zoom200:
+      return core_.persistence().settings().zoomPercent == zoomPercent(id);
     default:
       return toolDown(id);
   }
+}
+
+int WindowRules::zoomPercent(CommandId id) {
+  switch (id) {
+    case CommandId::Zoom100:
+      return 100;
+    case CommandId::Zoom125:
+      return 125;
+    case CommandId::Zoom150:
+      return 150;
+    case CommandId::Zoom200:
+      return 200;
+    default:
+      return 0;
+  }
+}
+
+void WindowRules::chooseZoom(CommandId zoomEntry) {
+  const int percent = zoomPercent(zoomEntry);
+  int& held = core_.persistence().settings().zoomPercent;
+  if (percent == 0 || percent == held) return;
+  held = percent;
+  const QString failure = core_.persistence().settingsFile().writeZoom();
+  core_.prompts().showMessage(failure.isEmpty() ? window_text::ZoomNextStart.arg(percent) : failure);
 }
 
 void WindowRules::disableAtShowStep() {

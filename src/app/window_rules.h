@@ -30,12 +30,15 @@ inline const QString ManualFolder = QStringLiteral("Docs");
 inline const QString ManualFile = QStringLiteral("Corvane_Manual.pdf");
 inline const QString ManualMissing = QStringLiteral("The manual %1 was not found.");
 inline const QString ManualNotOpened = QStringLiteral("The manual %1 could not be opened.");
+inline const QString ZoomMenu = QStringLiteral("&Zoom");
+inline const QString ZoomNextStart = QStringLiteral("The zoom of %1 % takes effect at the next start.");
 }  // namespace window_text
 
 struct CommandEntry {
   QString caption;  // empty for a separator line
   CommandId id = CommandId::None;
   bool checkable = false;
+  QString submenu{};  // the caption of the sub-menu that holds it; empty: in the menu itself
   [[nodiscard]] bool separator() const { return caption.isEmpty(); }
 };
 
@@ -122,6 +125,11 @@ class WindowRules {
   // "Scan Amps" from the tool bar or the menu: the scan, and the meter mode applied again three
   // seconds later.
   void scanAmps();
+  // A zoom entry: the percentage is kept in the settings file at once and the operator told
+  // that it applies from the next start (the scale is fixed when the program starts).
+  void chooseZoom(CommandId zoomEntry);
+  // The zoom entry's percentage, 0 for any other command.
+  static int zoomPercent(CommandId id);
   // A registry reset: back to the complete view, buttons and check marks with it, no zone.
   void resetView();
   // The "Updating" notice of a load or a configuration.

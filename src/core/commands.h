@@ -36,6 +36,11 @@ enum class CommandId {
   ReportEnabled,
   Help,
   About,
+  // The window's zoom, kept for the next start.
+  Zoom100,
+  Zoom125,
+  Zoom150,
+  Zoom200,
   Count
 };
 

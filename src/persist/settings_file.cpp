@@ -3,6 +3,8 @@
 
 #include "link/frames/ipv4.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 using namespace settingskeys;
@@ -32,6 +34,15 @@ void readOsc(const ProfileDocument& doc, OscSettings& o) {
 
 }  // namespace
 
+int validZoomPercent(int percent) {
+  return std::find(kZoomPercents.begin(), kZoomPercents.end(), percent) != kZoomPercents.end() ? percent
+                                                                                               : 100;
+}
+
+int readZoomPercent(const FileStore& store, const QString& path) {
+  return validZoomPercent(loadProfile(store, path).readInt(kZoom, kValue, 100));
+}
+
 SettingsFile::SettingsFile(FileStore& store, AccessControl& access, AppSettings& settings,
                            std::array<QString, 6>& aliases)
     : store_(store), access_(access), settings_(settings), aliases_(aliases) {}
@@ -39,6 +50,7 @@ SettingsFile::SettingsFile(FileStore& store, AccessControl& access, AppSettings&
 void SettingsFile::setLocation(const QString& programFolder, const QString& fileName) {
   folder_ = programFolder;
   fileName_ = fileName;
+  path_.clear();  // the next read or write puts the new folder in front
 }
 
 void SettingsFile::read() {
@@ -66,6 +78,7 @@ void SettingsFile::read() {
   settings_.windowWidth = doc.readInt(kWindow, QStringLiteral("Width"), settings_.windowWidth);
   settings_.windowHeight = doc.readInt(kWindow, QStringLiteral("Height"), settings_.windowHeight);
   settings_.reportEnabled = doc.readBool(kReport, kValue, false);
+  settings_.zoomPercent = validZoomPercent(doc.readInt(kZoom, kValue, 100));
   for (int n = 1; n <= 5; ++n) {
     QString& alias = aliases_.at(std::size_t(n));
     alias = doc.readString(kAlias, QString::number(n), alias);
@@ -99,6 +112,11 @@ QString SettingsFile::writePassword(PasswordKind kind) {
     d.writeString(kind == PasswordKind::Manager ? kManager : kUser, kValue,
                   access_.password(kind).storedText());
   });
+}
+
+QString SettingsFile::writeZoom() {
+  if (path_.isEmpty()) path_ = folder_ + fileName_;
+  return save([this](ProfileDocument& d) { d.writeInt(kZoom, kValue, settings_.zoomPercent); });
 }
 
 QString SettingsFile::save(const std::function<void(ProfileDocument&)>& edit) {

@@ -35,8 +35,13 @@ struct AppSettings {
   int windowWidth = 1024;
   int windowHeight = 768;
   bool reportEnabled = false;
+  int zoomPercent = 100;  // the window's scale, applied when the program starts
   OscSettings osc;
 };
+
+// The zooms the window offers; any other value read from the file means 100.
+inline constexpr std::array<int, 4> kZoomPercents{100, 125, 150, 200};
+[[nodiscard]] int validZoomPercent(int percent);
 
 namespace settingskeys {
 inline const QString kValue = QStringLiteral("Valor");
@@ -51,6 +56,8 @@ inline const QString kAlias = QStringLiteral("ALIAS");
 // The installation's override password, held only as a digest; never written by the program.
 inline const QString kInstallation = QStringLiteral("Instalacion");
 inline const QString kOverride = QStringLiteral("Clave Maestra");
+// Our own section: older programs ignore it, and a file without it means 100 %.
+inline const QString kZoom = QStringLiteral("Zoom");
 inline const QString kOsc = QStringLiteral("OSC");
 inline const QString kOscEnabled = QStringLiteral("Activado");
 inline const QString kOscPort = QStringLiteral("Puerto");
@@ -58,6 +65,10 @@ inline const QString kOscAddress = QStringLiteral("Direccion");
 inline const QString kOscClients = QStringLiteral("Clientes");  // comma-separated
 inline const QString kOscOthersRead = QStringLiteral("Lectura Libre");
 }  // namespace settingskeys
+
+// The zoom kept in the settings file at `path`, read before the window exists (it decides
+// the scale the application starts with); 100 when the file or the key is missing or wrong.
+[[nodiscard]] int readZoomPercent(const FileStore& store, const QString& path);
 
 class SettingsFile {
  public:
@@ -76,6 +87,10 @@ class SettingsFile {
   QString writeAll();
   // Only the "Valor" key of that password; the failure's text, empty on success.
   QString writePassword(PasswordKind kind);
+  // Only the zoom's key, at once when the operator chooses it (the full write leaves the
+  // section as it is, so a file never given a zoom keeps exactly its keys); the failure's
+  // text, empty on success.
+  QString writeZoom();
 
   std::function<void()> afterWrite;
 

@@ -11,6 +11,7 @@
 #include "link/net/port_holder.h"
 #include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
+#include "persist/settings_file.h"
 #include "ui/message_prompts.h"
 #include "ui/window/main_window.h"
 #include "ui/window/splash.h"
@@ -82,6 +83,19 @@ QString portHeldMessage(quint16 port, const QString& holder) {
 }
 
 }  // namespace
+
+int applySavedZoom(const QString& executablePath) {
+  // The per-user folder's name depends on it, so it is set before the folder is chosen.
+  QApplication::setApplicationName(startup_text::ApplicationTitle);
+  const DataFolder files = chooseDataFolder(
+      programFolder(executablePath), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+  const DiskFileStore store;
+  const int percent = readZoomPercent(store, files.path + settingsFileName(executablePath));
+  // Every widget, font and fixed pixel size scales with it, so the 1024 by 768 layout stays whole.
+  if (percent != 100 && !qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(percent / 100.0));
+  return percent;
+}
 
 int runCorvane(const ProgramStart& start) {
   QApplication::setApplicationName(startup_text::ApplicationTitle);

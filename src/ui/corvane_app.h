@@ -19,6 +19,11 @@ struct ProgramStart {
   std::function<void(AppCore&)> started;
 };
 
+// Before the QApplication exists: the zoom kept in the settings file beside the program (or
+// in the per-user folder) becomes the application's scale factor, unless the environment
+// sets QT_SCALE_FACTOR itself. Returns the zoom read, in percent.
+int applySavedZoom(const QString& executablePath);
+
 // Runs Corvane inside the QApplication that exists, until the event loop ends or access is
 // refused; returns the event loop's result, or 1 when access was refused.
 int runCorvane(const ProgramStart& start);

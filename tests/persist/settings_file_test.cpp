@@ -302,5 +302,61 @@ TEST_F(SettingsTest, RemoteControlIsOffByDefaultAndKeepsToValidAddresses) {
   EXPECT_TRUE(fileBytes(path()).contains(section));
 }
 
+TEST_F(SettingsTest, ZoomIsOneOfFourValuesAndAnythingElseMeansHundred) {
+  struct Case {
+    QByteArray file;
+    int zoom;
+  };
+  const Case cases[] = {
+      {"", 100},  // a file of an older version
+      {"[Zoom]\r\nValor=100\r\n", 100},
+      {"[Zoom]\r\nValor=125\r\n", 125},
+      {"[zoom]\r\nvalor=150\r\n", 150},
+      {"[Zoom]\r\nValor=200\r\n", 200},
+      {"[Zoom]\r\nValor=175\r\n", 100},
+      {"[Zoom]\r\nValor=0\r\n", 100},
+      {"[Zoom]\r\nValor=-200\r\n", 100},
+      {"[Zoom]\r\nValor=2000\r\n", 100},
+      {"[Zoom]\r\nValor=150%\r\n", 100},
+      {"[Zoom]\r\nValor=big\r\n", 100},
+      {"[Zoom]\r\nValor=\r\n", 100},
+      {"[Zoom]\r\nPercent=200\r\n", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    ASSERT_TRUE(writeBytes(path(), c.file));
+    AppSettings read;
+    read.zoomPercent = 150;  // a value held before the read is no default
+    SettingsFile other(store, access, read, aliases);
+    other.setLocation(folder, "corvane.ini");
+    other.read();
+    EXPECT_EQ(read.zoomPercent, c.zoom);
+    EXPECT_EQ(readZoomPercent(store, path()), c.zoom);
+  }
+  EXPECT_EQ(readZoomPercent(store, folder + "missing.ini"), 100);
+}
+
+TEST_F(SettingsTest, ZoomIsWrittenAloneAndLeftAsItIsByTheFullWrite) {
+  const QByteArray older = "[Act]\r\nValor=1\r\n[ALIAS]\r\n1=Stage\r\n";
+  ASSERT_TRUE(writeBytes(path(), older));
+  file.read();
+  settings.zoomPercent = 150;
+  EXPECT_EQ(file.writeZoom(), "");
+  EXPECT_EQ(fileBytes(path()), older + "[Zoom]\r\nValor=150\r\n");
+
+  // The full write at exit keeps the chosen zoom and every other key in its place.
+  settings.zoomPercent = 100;
+  EXPECT_EQ(file.writeAll(), "");
+  const ProfileDocument d = onDisk();
+  EXPECT_EQ(d.readInt(sk::kZoom, sk::kValue, 0), 150);
+  EXPECT_TRUE(d.readBool(sk::kProtection, sk::kValue, false));
+  EXPECT_EQ(d.readString(sk::kAlias, "1", ""), "Stage");
+
+  // A file without the section gets none from the full write.
+  ASSERT_TRUE(QFile::remove(path()));
+  EXPECT_EQ(file.writeAll(), "");
+  EXPECT_FALSE(onDisk().value(sk::kZoom, sk::kValue).has_value());
+}
+
 }  // namespace
 }  // namespace corvane

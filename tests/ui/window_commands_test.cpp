@@ -3,8 +3,10 @@
 #include "app/amps_config.h"
 #include "app/window_rules.h"
 #include "link/frames/frames.h"
+#include "persist/settings_file.h"
 #include "support/core_fixture.h"
 #include "ui/blocks/control_names.h"
+#include "ui/corvane_app.h"
 #include "ui/dialogs/config_amps_dialog.h"
 #include "ui/window/main_window.h"
 
@@ -324,6 +326,90 @@ TEST(MainWindowMeters, LegendButtonsOpenTheMeterAndScaleMenus) {
   QTest::mouseClick(w.find<QWidget>(controlName(prefix::LegendQuantity, 1)), Qt::LeftButton);
   ASSERT_TRUE(choose(menuNamed("MenuVumetro"), QStringLiteral("Temp")));
   EXPECT_FALSE(w.f.core->looks().zone(1).legend.scaleVisible);
+}
+
+// The zoom: a sub-menu of View with one checked entry, kept in the settings file at once and
+// applied by the next start.
+TEST(MainWindowZoom, TheEntryIsKeptInTheSettingsFileForTheNextStart) {
+  CommandsFixture w;
+  QTemporaryDir dir;
+  w.f.core->persistence().settingsFile().setLocation(dir.path() + "/", "corvane.ini");
+  const QString file = dir.path() + "/corvane.ini";
+  auto* zoom = w.find<QMenu>(QStringLiteral("Menu_Zoom"));
+  ASSERT_NE(zoom, nullptr);
+  QMenu* view = nullptr;
+  for (QAction* a : w.window->menuBar()->actions())
+    if (a->text() == "View") view = a->menu();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->actions().contains(zoom->menuAction()));
+  QStringList captions;
+  for (QAction* a : zoom->actions()) {
+    captions << a->text();
+    EXPECT_TRUE(a->isCheckable());
+    EXPECT_EQ(a->isChecked(), a->text() == "100 %") << a->text().toStdString();
+  }
+  EXPECT_EQ(captions, (QStringList{"100 %", "125 %", "150 %", "200 %"}));
+
+  w.f.prompts.messages.clear();
+  w.window->menuAction(CommandId::Zoom150)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(w.f.core->persistence().settings().zoomPercent, 150);
+  DiskFileStore store;
+  EXPECT_EQ(readZoomPercent(store, file), 150);
+  EXPECT_EQ(w.f.prompts.messages, QStringList{"The zoom of 150 % takes effect at the next start."});
+  EXPECT_TRUE(w.window->menuAction(CommandId::Zoom150)->isChecked());
+  EXPECT_FALSE(w.window->menuAction(CommandId::Zoom100)->isChecked());
+
+  // The zoom held already: nothing written, nothing said.
+  w.window->menuAction(CommandId::Zoom150)->trigger();
+  EXPECT_EQ(w.f.prompts.messages.size(), 1);
+  w.window->menuAction(CommandId::Zoom100)->trigger();
+  EXPECT_EQ(readZoomPercent(store, file), 100);
+}
+
+// The start reads the zoom before the application exists and turns it into the scale factor;
+// a factor the environment sets itself is left alone.
+TEST(MainWindowZoom, TheStartAppliesTheSavedZoom) {
+  const QByteArray before = qgetenv("QT_SCALE_FACTOR");
+  const bool wasSet = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
+  const QString appName = QApplication::applicationName();
+  QTemporaryDir dir;
+  const QString exe = dir.path() + "/Corvane";
+  struct Case {
+    QByteArray file;
+    int zoom;
+    const char* factor;  // nullptr: QT_SCALE_FACTOR stays unset
+  };
+  const Case cases[] = {
+      {"[Zoom]\r\nValor=200\r\n", 200, "2"},     {"[Zoom]\r\nValor=125\r\n", 125, "1.25"},
+      {"[Zoom]\r\nValor=150\r\n", 150, "1.5"},   {"[Zoom]\r\nValor=100\r\n", 100, nullptr},
+      {"[Zoom]\r\nValor=300\r\n", 100, nullptr}, {"", 100, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    QFile f(dir.path() + "/corvane.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.file);
+    f.close();
+    qunsetenv("QT_SCALE_FACTOR");
+    EXPECT_EQ(applySavedZoom(exe), c.zoom);
+    if (c.factor == nullptr)
+      EXPECT_FALSE(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"));
+    else
+      EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), QByteArray(c.factor));
+  }
+  QFile f(dir.path() + "/corvane.ini");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("[Zoom]\r\nValor=200\r\n");
+  f.close();
+  qputenv("QT_SCALE_FACTOR", "1.1");
+  EXPECT_EQ(applySavedZoom(exe), 200);
+  EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), QByteArray("1.1"));
+  QApplication::setApplicationName(appName);
+  if (wasSet)
+    qputenv("QT_SCALE_FACTOR", before);
+  else
+    qunsetenv("QT_SCALE_FACTOR");
 }
 
 }  // namespace

@@ -146,12 +146,23 @@ void MainWindow::buildMenus() {
         if (QAction* a = menuAction(CommandId::ReportEnabled))
           a->setChecked(rules_.entryChecked(CommandId::ReportEnabled));
       });
+    std::map<QString, QMenu*> subs;
     for (const CommandEntry& e : m.entries) {
       if (e.separator()) {
         menu->addSeparator();
         continue;
       }
-      QAction* a = menu->addAction(e.caption);
+      QMenu* into = menu;
+      if (!e.submenu.isEmpty()) {
+        QMenu*& sub = subs[e.submenu];
+        if (sub == nullptr) {
+          sub = menu->addMenu(e.submenu);
+          sub->setObjectName(QStringLiteral("Menu_") + QString(e.submenu).remove(QLatin1Char('&')));
+          sub->menuAction()->setData(int(CommandId::None));
+        }
+        into = sub;
+      }
+      QAction* a = into->addAction(e.caption);
       a->setCheckable(e.checkable);
       const CommandId id = e.id;
       a->setData(int(id));
@@ -426,6 +437,8 @@ void MainWindow::refreshCommands() {
     for (QAction* a : menu->actions()) {
       if (a->isSeparator()) continue;
       a->setEnabled(rules_.entryEnabled(CommandId(a->data().toInt())));
+      if (QMenu* sub = a->menu())
+        for (QAction* s : sub->actions()) s->setEnabled(rules_.entryEnabled(CommandId(s->data().toInt())));
     }
   }
   for (auto& [id, a] : menuActions_)
@@ -705,6 +718,12 @@ void MainWindow::run(CommandId id) {
       break;
     case CommandId::About:
       showAbout();
+      break;
+    case CommandId::Zoom100:
+    case CommandId::Zoom125:
+    case CommandId::Zoom150:
+    case CommandId::Zoom200:
+      rules_.chooseZoom(id);
       break;
     default:
       break;
