@@ -103,7 +103,8 @@ TEST(MainWindow, MenusInOrderWithAccelerators) {
        "E&xit..."},
       {"&Save Preset...", "-", "Load Preset S1", "Load Preset S2", "Load Preset S3", "Load Preset S4",
        "Load Preset S5"},
-      {"&Complete", "&Reduced", "R&eport"},
+      // The zoom's sub-menu follows the views.
+      {"&Complete", "&Reduced", "R&eport", "-", "&Zoom"},
       {"&Amps Config..."},
       {"&Manager Password Config...", "&User Password Config...", "-", "Manager/User M&ode...", "-",
        "Password &Enabled", "-", "Control &Lock "},
