@@ -79,6 +79,12 @@ void BlockBase::forwardDoubleClick(PanelButton* b, Control c) {
   connect(b, &PanelButton::doubleClicked, this, [this, c] { emit doubleClicked(position_, c); });
 }
 
+namespace {
+// The alarm lights as tall as the 15-pixel row step allows with a clear gap below each: 10
+// pixels (was 8), 14 wide between the block's edge and the black line to the letter.
+constexpr int kLightHeight = 10;
+}  // namespace
+
 void BlockBase::buildCommon(QWidget* upper, QWidget* body, int channelTop, int lightsTop, int lightsStep) {
   lightsTop_ = lightsTop;
   lightsStep_ = lightsStep;
@@ -99,7 +105,7 @@ void BlockBase::buildCommon(QWidget* upper, QWidget* body, int channelTop, int l
   channelB_ = make<TextPanel>(body, prefix::ChannelB, {32, channelTop, 29, 13});
   for (TextPanel* t : {channelA_, channelB_}) t->setBevel(Bevel::Lowered);
 
-  const int h = 8;
+  const int h = kLightHeight;
   tempA_ = make<Led>(body, prefix::TempA, {8, lightsTop, 14, h}, Led::Shape::Rectangle);
   tempB_ = make<Led>(body, prefix::TempB, {41, lightsTop, 14, h}, Led::Shape::Rectangle);
   faultA_ = make<Led>(body, prefix::FaultA, {8, lightsTop + lightsStep, 14, h}, Led::Shape::Rectangle);
@@ -177,8 +183,8 @@ void BlockBase::applyCommon(const AmpBlockLook& look, bool reduced) {
                       : row == 1 ? faultB_
                                  : clipB_};
       const int y = lightsTop_ + row * lightsStep_;
-      pair[0]->setGeometry(xA, y, wA, 8);
-      pair[1]->setGeometry(xB, y, wA, 8);
+      pair[0]->setGeometry(xA, y, wA, kLightHeight);
+      pair[1]->setGeometry(xB, y, wA, kLightHeight);
     }
   }
   // A bridged amplifier has one channel: channel B's panel and controls never show.
@@ -192,7 +198,7 @@ void BlockBase::paintHead(QPainter& p, const AmpBlockLook& look) const {
 }
 
 void BlockBase::paintLights(QPainter& p, const AmpBlockLook& look, int line2) const {
-  p.setFont(smallFont(8, true));
+  p.setFont(smallFont(9, true));
   // Separator under the head.
   const int lineY = channelA_->y() - 2;
   p.fillRect(QRect(2, lineY, 59, 1), QColor(0x80, 0x80, 0x80));
@@ -201,13 +207,13 @@ void BlockBase::paintLights(QPainter& p, const AmpBlockLook& look, int line2) co
   for (int row = 0; row < 3; ++row) {
     const int y = lightsTop_ + row * lightsStep_;
     if (look.bridged) {
-      p.fillRect(QRect(30, y + 1, 3, 6), Qt::black);
+      p.fillRect(QRect(30, y + 1, 3, 8), Qt::black);
       continue;
     }
-    p.fillRect(QRect(22, y + 4, 4, 1), Qt::black);
-    p.fillRect(QRect(37, y + 4, 4, 1), Qt::black);
+    p.fillRect(QRect(22, y + 5, 4, 1), Qt::black);
+    p.fillRect(QRect(37, y + 5, 4, 1), Qt::black);
     p.setPen(labelColour(look));
-    p.drawText(QRect(26, y - 2, 11, 12), Qt::AlignCenter, letters[row]);
+    p.drawText(QRect(26, y - 1, 11, 12), Qt::AlignCenter, letters[row]);
   }
   if (line2 < 0) return;
   // Separator under the lights.
