@@ -114,6 +114,28 @@ TEST(IndicatorPixels, AlarmAndStandByLightsAreLitInTheirColoursInBothBlocks) {
   px::keep(px::shot(w.reduced(prefix::Block, 1)), QStringLiteral("reduced-clip-temp-standby"));
 }
 
+// Readable at arm's length: a lit alarm light shows its red over at least 12 by 8 pixels in
+// both blocks (the row step of 15 pixels leaves room for that and a clear gap).
+TEST(IndicatorPixels, AlarmLightsShowAFaceOfAtLeastTwelveByEightPixels) {
+  LitWindow w({1});
+  w.mon().decodeAlarmBits(1, 0x10 | 0x20);  // clip on channel A, temperature on channel B
+  for (View v : {View::Complete, View::Reduced}) {
+    w.showView(v);
+    for (const QString& prefix : {prefix::ClipA, prefix::TempB}) {
+      QWidget* light = v == View::Complete ? w.complete(prefix, 1) : w.reduced(prefix, 1);
+      const QImage image = px::shot(light);
+      int rows = 0;
+      int columns = 0;
+      for (int y = 0; y < light->height(); ++y)
+        if (px::share(image, kRed, QRect(0, y, light->width(), 1)) >= 0.5) ++rows;
+      for (int x = 0; x < light->width(); ++x)
+        if (px::share(image, kRed, QRect(x, 0, 1, light->height())) >= 0.5) ++columns;
+      EXPECT_GE(rows, 8) << prefix.toStdString() << " " << int(v);
+      EXPECT_GE(columns, 12) << prefix.toStdString() << " " << int(v);
+    }
+  }
+}
+
 TEST(IndicatorPixels, OnLineLightIsLimeAndDarkWhileOffLine) {
   LitWindow w({1});
   EXPECT_TRUE(px::lightShows(w.complete(prefix::OnLineLight, 1), kLime));
