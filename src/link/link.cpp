@@ -15,18 +15,24 @@ bool isIPv4(const QString& address) {
 
 }  // namespace
 
-void Link::sendCommand(int position, Command c, QByteArrayView payload) {
+// The address a position's commands go to; empty for a position without one (a scene's refused
+// address, reported when the file was read). Such a position is never contacted: its sends could
+// only fail, show a false port message, and the once-only flag would then hide every real send
+// failure for the rest of the run.
+QString Link::commandAddress(int position) const {
   const QString address = AmpRegistry::validPosition(position) ? reg_.amp(position).ipAddress : QString();
-  // A position without an address (a scene's refused one, reported when the file was read) is
-  // never contacted: its sends could only fail, show a false port message, and the once-only
-  // flag would then hide every real send failure for the rest of the run.
-  if (address.trimmed().isEmpty()) return;
+  return address.trimmed().isEmpty() ? QString() : address;
+}
+
+void Link::sendCommand(int position, Command c, QByteArrayView payload) {
+  const QString address = commandAddress(position);
+  if (address.isEmpty()) return;
   sendFrame(address, c, payload);
 }
 
 void Link::sendCommandRepeated(int position, Command c, QByteArrayView payload, int times) {
-  if (times <= 0) return;
-  const QString address = AmpRegistry::validPosition(position) ? reg_.amp(position).ipAddress : QString();
+  const QString address = commandAddress(position);
+  if (times <= 0 || address.isEmpty()) return;
   if (const auto kind = expectedReplyKind(c)) reg_.lastRequestKind = *kind;
   udp_.close(Endpoint::Loose);
   transmit(kCommandSourcePort, address, kAmpCommandPort, QList<QByteArray>(times, buildCommand(c, payload)));

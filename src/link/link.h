@@ -44,6 +44,7 @@ class Link {
   void resetFailureFlags() { reg_.linkFailures = {}; }
 
  private:
+  [[nodiscard]] QString commandAddress(int position) const;
   void sendFrame(const QString& address, frames::Command c, QByteArrayView payload);
   void sendMasterSetupImpl(const QString& address);
   void transmit(quint16 localPort, const QString& dest, quint16 destPort, const QList<QByteArray>& datagrams);
