@@ -824,17 +824,6 @@ TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
   EXPECT_NE(sentCode & 0x7F, 0);
 }
 
-// Rows of a grabbed level bar whose middle pixel is a lit segment: bright green or bright red.
-int litRows(QWidget* bar) {
-  const QImage image = bar->grab().toImage();
-  int lit = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    const QColor c = image.pixelColor(image.width() / 2, y);
-    if ((c.green() > 150 && c.red() < 100) || (c.red() > 200 && c.green() < 80)) ++lit;
-  }
-  return lit;
-}
-
 // With CORVANE_E2E_SHOTS naming a folder, the window as the test saw it, for a look at it.
 void shoot(QWidget* window, const QString& name) {
   const QString folder = qEnvironmentVariable("CORVANE_E2E_SHOTS");
@@ -865,7 +854,7 @@ TEST_F(ProgramE2e, TheMetersFollowTheOutputAfterAScanAndAfterAQuickPresetLoad) {
         if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
       if (window == nullptr) return;
       QWidget* meter = window->findChild<QWidget*>(QStringLiteral("VumA_1"));
-      const int lit = meter != nullptr && meter->isVisible() ? litRows(meter) : 0;
+      const int lit = meter != nullptr && meter->isVisible() ? test::pixels::litSegments(meter) : 0;
       const auto over = [&] {
         step = Step::Over;
         window->close();

@@ -11,6 +11,7 @@
 #include "ui/widgets/panel_button.h"
 #include "ui/widgets/text_panel.h"
 #include "ui/window/main_window.h"
+#include "ui/window_on_core.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -36,31 +37,16 @@ const QColor kAutoGrey = px::rgb(187, 187, 187);
 
 // The main window on the core, after the show step in Manager Mode, with amplifiers of
 // model 4 (gain 26 dB) identified, connected and placed in the given zones.
-struct LitWindow {
+struct LitWindow : test_window::WindowOnCore {
   explicit LitWindow(const std::vector<int>& zones) {
-    window = std::make_unique<MainWindow>(*f.core, rules);
-    window->show();
-    window->finishShowStep();
-    EXPECT_TRUE(f.core->persistence().startUp());
-    window->refreshCommands();
-    QStringList addresses;
-    for (std::size_t i = 0; i < zones.size(); ++i) addresses << QStringLiteral("10.77.0.%1").arg(i + 11);
-    f.placeAmps(addresses);
-    AmpRegistry& r = f.core->registry();
-    for (std::size_t i = 0; i < zones.size(); ++i) {
-      AmpRecord& a = r.amp(int(i) + 1);
-      a.control.zone = zones[i];
-      a.id = QStringLiteral("Amp%1").arg(i + 1);
+    showStep();
+    rebuildWith(zones, [](AmpRecord& a) {
       a.serialNumber = QStringLiteral("1234");
       a.monitor.model = 4;
       a.monitor.gainClass = 26;
-    }
-    SceneHost& host = f.core->persistence().sceneHost();
-    host.clearWindow();
-    for (int p = 1; p <= int(zones.size()); ++p) host.buildBlock(p);
-    host.rebuildZonesAndTree();
-    host.applyTreeSelection();
-    mon().superviseTick();  // every amplifier connected: the normal look
+      a.monitor.connected = false;  // the supervision tick connects it with the normal look
+    });
+    mon().superviseTick();
     QApplication::processEvents();
   }
   Monitor& mon() { return f.core->monitor(); }
@@ -81,10 +67,6 @@ struct LitWindow {
   void reportStandBy(int p) {
     for (int i = 0; i < 10; ++i) mon().decodeShortStatus(p, 0x02, 0x00, 0x00);
   }
-
-  test::CoreFixture f;
-  WindowRules rules{*f.core};
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST(IndicatorPixels, AlarmAndStandByLightsAreLitInTheirColoursInBothBlocks) {

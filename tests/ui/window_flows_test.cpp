@@ -6,6 +6,7 @@
 #include "link/frames/frames.h"
 #include "support/fake_link.h"
 #include "support/fake_prompts.h"
+#include "support/pixels.h"
 #include "support/virtual_clock.h"
 #include "ui/blocks/control_names.h"
 #include "ui/dialogs/config_amps_dialog.h"
@@ -50,32 +51,7 @@ const QByteArray kVoutRequest = telemetryRequest(frames::Command::RequestTelemet
 const QByteArray kStatusRequest = telemetryRequest(frames::Command::RequestStatus);
 
 // The colour that covers most of what the widget shows on screen: its face, not its caption.
-QColor shownColour(QWidget* w) {
-  const QImage image = w->grab().toImage();
-  QMap<QRgb, int> count;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) ++count[image.pixel(x, y) | 0xFF000000u];
-  QRgb most = 0;
-  int seen = 0;
-  for (auto it = count.cbegin(); it != count.cend(); ++it) {
-    if (it.value() > seen) {
-      most = it.key();
-      seen = it.value();
-    }
-  }
-  return QColor::fromRgb(most);
-}
-
-// Rows of a grabbed level bar whose middle pixel is a lit segment: bright green or bright red.
-int litRows(QWidget* bar) {
-  const QImage image = bar->grab().toImage();
-  int lit = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    const QColor c = image.pixelColor(image.width() / 2, y);
-    if ((c.green() > 150 && c.red() < 100) || (c.red() > 200 && c.green() < 80)) ++lit;
-  }
-  return lit;
-}
+QColor shownColour(QWidget* w) { return test::pixels::dominantColour(test::pixels::shot(w)); }
 
 QString address(int p) { return QStringLiteral("10.77.0.%1").arg(10 + p); }
 
@@ -209,8 +185,8 @@ TEST(WindowFlowMeters, TheMetersShowTheOutputAfterAScanAndItsConfiguration) {
   ASSERT_GT(monitor.outputHeadroom(1, vout), -60);
   monitor.showOutputHeadroom(1, vout, vout);
   QApplication::processEvents();
-  EXPECT_GT(litRows(bar), 0);
-  EXPECT_LT(litRows(bar), bar->height() - 4);
+  EXPECT_GT(test::pixels::litSegments(bar), 0);
+  EXPECT_LT(test::pixels::litSegments(bar), test::pixels::drawnSegments(bar));  // low on the scale
 }
 
 // Every row of the meter modes' table, as the legend and a block show it.

@@ -7,6 +7,7 @@
 #include "ui/blocks/control_names.h"
 #include "ui/widgets/panel_button.h"
 #include "ui/window/main_window.h"
+#include "ui/window_on_core.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,29 +23,11 @@ namespace {
 
 namespace px = test::pixels;
 
-struct KeysWindow {
+struct KeysWindow : test_window::WindowOnCore {
   // Manager Mode after the show step, with amplifiers in the given zones, connected.
   explicit KeysWindow(const std::vector<int>& zones) {
-    window = std::make_unique<MainWindow>(*f.core, rules);
-    window->show();
-    window->finishShowStep();
-    EXPECT_TRUE(f.core->persistence().startUp());
-    window->refreshCommands();
-    QStringList addresses;
-    for (std::size_t i = 0; i < zones.size(); ++i) addresses << QStringLiteral("10.77.0.%1").arg(i + 11);
-    f.placeAmps(addresses);
-    AmpRegistry& r = f.core->registry();
-    for (std::size_t i = 0; i < zones.size(); ++i) {
-      r.amp(int(i) + 1).control.zone = zones[i];
-      r.amp(int(i) + 1).monitor.connected = true;
-      r.amp(int(i) + 1).id = QStringLiteral("Amp%1").arg(i + 1);
-    }
-    SceneHost& host = f.core->persistence().sceneHost();
-    host.clearWindow();
-    for (int p = 1; p <= int(zones.size()); ++p) host.buildBlock(p);
-    host.rebuildZonesAndTree();
-    host.applyTreeSelection();
-    QApplication::processEvents();
+    showStep();
+    rebuildWith(zones);
   }
   void toUserMode() {
     f.core->persistence().access().setProtection(true);
@@ -65,10 +48,6 @@ struct KeysWindow {
     QTest::keyClick(b, k);
     QApplication::processEvents();
   }
-
-  test::CoreFixture f;
-  WindowRules rules{*f.core};
-  std::unique_ptr<MainWindow> window;
 };
 
 // Pixels of the bevel's light edge: the raised top row drawn in white.

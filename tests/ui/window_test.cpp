@@ -7,6 +7,7 @@
 #include "ui/blocks/control_names.h"
 #include "ui/widgets/panel_button.h"
 #include "ui/window/main_window.h"
+#include "ui/window_on_core.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,45 +27,7 @@
 namespace corvane::ui {
 namespace {
 
-struct WindowFixture {
-  WindowFixture() {
-    window = std::make_unique<MainWindow>(*f.core, rules);
-    window->show();
-  }
-  // The show step and access control without password protection (Manager Mode).
-  void showStep() {
-    window->finishShowStep();
-    EXPECT_TRUE(f.core->persistence().startUp());
-    window->refreshCommands();
-  }
-  // Amplifiers in the given zones, identified and connected, then the window rebuilt the way a
-  // configuration's apply or a scene load rebuilds it.
-  void rebuildWith(const std::vector<int>& zones) {
-    QStringList addresses;
-    for (std::size_t i = 0; i < zones.size(); ++i) addresses << QStringLiteral("10.77.0.%1").arg(i + 11);
-    f.placeAmps(addresses);
-    AmpRegistry& r = f.core->registry();
-    for (std::size_t i = 0; i < zones.size(); ++i) {
-      r.amp(int(i) + 1).control.zone = zones[i];
-      r.amp(int(i) + 1).monitor.connected = true;
-      r.amp(int(i) + 1).id = QStringLiteral("Amp%1").arg(i + 1);
-    }
-    SceneHost& host = f.core->persistence().sceneHost();
-    host.clearWindow();
-    for (int p = 1; p <= int(zones.size()); ++p) host.buildBlock(p);
-    host.rebuildZonesAndTree();
-    host.applyTreeSelection();
-    QApplication::processEvents();
-  }
-  template <typename W>
-  W* find(const QString& name) const {
-    return window->findChild<W*>(name);
-  }
-
-  test::CoreFixture f;
-  WindowRules rules{*f.core};
-  std::unique_ptr<MainWindow> window;
-};
+using WindowFixture = test_window::WindowOnCore;
 
 QStringList entriesOf(QMenu* m) {
   QStringList out;
