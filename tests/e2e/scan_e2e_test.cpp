@@ -224,9 +224,11 @@ TEST_F(ScanE2e, ADroppedAmplifierOutsideTheSubnetRaisesTheWarning) {
   const SubnetWarningLook& w = core->looks().subnetWarning();
   ASSERT_TRUE(w.visible);
   EXPECT_EQ(w.title, "Corvane Communication ERROR");
-  ASSERT_EQ(w.lines.size(), 7);
+  // The seven fixed lines, then the amplifier that was dropped, by name.
+  ASSERT_EQ(w.lines.size(), 10);
   EXPECT_EQ(w.lines.at(1).text, "IP Address:    10.77.0.1");
   EXPECT_EQ(w.lines.at(2).text, "Netmask:      255.255.0.0");
+  EXPECT_EQ(w.lines.at(9).text, "10.78.0.1    ID: -    (outside this subnet)");
 }
 
 TEST_F(ScanE2e, AHundredAmplifiersFillTheRegistry) {
