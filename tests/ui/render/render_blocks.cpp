@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
   saveRow(dir, QStringLiteral("complete"), [](QWidget& row) {
     auto* legend = new LegendColumn(1, false, &row);
-    legend->move(0, 0);
+    legend->move(0, 2);  // where the window puts it: level with the blocks' top
     AmpBlockLook lost = sample::amp(3);
     lost.disconnected = true;
     lost.reconnectPicture = true;
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   saveRow(dir, QStringLiteral("reduced"), [](QWidget& row) {
     auto* legend = new LegendColumn(1, true, &row);
     legend->setLowerRow(true);
-    legend->move(0, 0);
+    legend->move(0, 14);  // level with the upper row, as in the window
     const AmpBlockLook looks[] = {sample::amp(1), sample::bridged(2), sample::amp(3)};
     for (int n = 1; n <= 3; ++n) {
       auto* b = new ReducedBlock(n, &row);
