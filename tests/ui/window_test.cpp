@@ -267,6 +267,87 @@ TEST(MainWindow, ATreeClickScrollsItsBlockIntoViewBesideTheFixedLegend) {
   EXPECT_GT(shownIn(page, first).left(), legendAt.right());
 }
 
+// The blocks of zone 1's complete page that its viewport shows whole.
+int wholeBlocksShown(const WindowFixture& w, int blocks) {
+  QScrollArea* page = w.window->page(View::Complete, 1);
+  int whole = 0;
+  for (int p = 1; p <= blocks; ++p) {
+    auto* block = w.find<QWidget>(controlName(prefix::Block, p));
+    if (block != nullptr && shownIn(page, block).size() == block->size()) ++whole;
+  }
+  return whole;
+}
+
+// Enlarged, the window gives the pages what it gains: a zone of 16 shows more blocks before its
+// page scrolls, the group bar stays at the bottom, the tree grows with the pages and nothing
+// overlaps. Back at 1024 by 768 the layout is the original one to the pixel.
+TEST(MainWindow, AnEnlargedWindowShowsMoreBlocksAndKeepsTheGroupBarAtTheBottom) {
+  WindowFixture w;
+  w.showStep();
+  w.rebuildWith(std::vector<int>(16, 1));
+  QScrollArea* page = w.window->page(View::Complete, 1);
+  auto* bar = w.find<QWidget>(QStringLiteral("Panel_Grupos"));
+  auto* tree = w.find<QWidget>(QStringLiteral("Arbol_Zonas"));
+  ASSERT_TRUE(page->isVisible());
+  ASSERT_TRUE(bar->isVisible());
+  QWidget* area = page->parentWidget();
+  const QRect pageAt(148, MainWindow::kPageTop, 874, 475);
+  const QRect treeAt(0, MainWindow::kPageTop, 148, 475);
+  const QRect barAt(0, 505, 1022, 170);
+  ASSERT_EQ(page->geometry(), pageAt);
+  const int atDefault = wholeBlocksShown(w, 16);
+  EXPECT_EQ(atDefault, 11);
+  const int gapBelowBar = area->height() - barAt.bottom();
+  EXPECT_GE(gapBelowBar, 1);
+  EXPECT_EQ(w.window->minimumSize(), QSize(1024, 768));
+
+  w.window->resize(1600, 1000);
+  QApplication::processEvents();
+  ASSERT_EQ(w.window->size(), QSize(1600, 1000));
+  EXPECT_EQ(page->geometry(), QRect(148, MainWindow::kPageTop, 1600 - 150, 475 + 232));
+  EXPECT_GT(wholeBlocksShown(w, 16), atDefault);
+  EXPECT_EQ(wholeBlocksShown(w, 16), 16);
+  EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);  // all of them: nothing to scroll
+  EXPECT_EQ(tree->geometry(), QRect(0, MainWindow::kPageTop, 148, 475 + 232));
+  EXPECT_EQ(bar->geometry(), QRect(0, 505 + 232, 1022 + 576, 170));
+  EXPECT_EQ(area->height() - bar->geometry().bottom(), gapBelowBar);  // at the bottom as before
+  EXPECT_LE(page->geometry().right(), area->width() - 1);
+  EXPECT_FALSE(page->geometry().intersects(tree->geometry()));
+  EXPECT_FALSE(page->geometry().intersects(bar->geometry()));
+  EXPECT_FALSE(tree->geometry().intersects(bar->geometry()));
+  // The other views' pages and the cover over the bar follow as well.
+  EXPECT_EQ(w.window->page(View::Reduced, 1)->geometry(), page->geometry());
+  EXPECT_EQ(w.window->page(View::Report, 1)->geometry(), page->geometry());
+  {
+    SceneHost& host = w.f.core->persistence().sceneHost();
+    host.showUpdating(true);
+    QApplication::processEvents();
+    EXPECT_EQ(w.find<QWidget>(QStringLiteral("Panel_Cubierta"))->geometry(), bar->geometry());
+    EXPECT_EQ(w.find<QWidget>(QStringLiteral("Pagina_Completa_0"))->geometry(), page->geometry());
+    host.applyTreeSelection();
+    QApplication::processEvents();
+  }
+  // The report text fills its taller, wider page but for the export strip.
+  w.window->run(CommandId::ReportView);
+  QApplication::processEvents();
+  auto* report = w.find<QWidget>(QStringLiteral("Memo_Report"));
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->geometry(), QRect(1, 1, 1450 - 6, 707 - 35));
+  w.window->run(CommandId::CompleteView);
+  QApplication::processEvents();
+
+  w.window->resize(1024, 768);
+  QApplication::processEvents();
+  EXPECT_EQ(page->geometry(), pageAt);
+  EXPECT_EQ(page->widget()->height(), 471);
+  EXPECT_EQ(tree->geometry(), treeAt);
+  EXPECT_EQ(bar->geometry(), barAt);
+  EXPECT_EQ(w.find<QWidget>(QStringLiteral("Panel_Cubierta"))->geometry(), barAt);
+  EXPECT_EQ(report->geometry(), QRect(1, 1, 868, 440));
+  EXPECT_EQ(wholeBlocksShown(w, 16), atDefault);
+  EXPECT_GT(page->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST(MainWindow, DoubleClickOnThePowerButtonSendsSetPower) {
   WindowFixture w;
   w.showStep();

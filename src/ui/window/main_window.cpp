@@ -54,11 +54,13 @@ MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<vo
     : core_(core), rules_(rules) {
   setObjectName(QStringLiteral("FPrincipal_Corvane"));
   setWindowTitle(windowCaption());
-  // 1024 wide at the top left; a screen 768 high or less is filled.
+  // 1024 by 768 at the top left; a screen 768 high or less is filled. Never smaller than that
+  // layout where the screen allows it; larger, the pages and the group bar follow (fitToWindow).
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect avail = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, kWidth, kHeight);
   const bool small = screen != nullptr && screen->geometry().height() <= kHeight;
-  setFixedSize(small ? avail.width() : kWidth, small ? avail.height() : kHeight);
+  setMinimumSize(small ? QSize(kWidth, kHeight).boundedTo(avail.size()) : QSize(kWidth, kHeight));
+  resize(small ? avail.size() : QSize(kWidth, kHeight));
   move(avail.topLeft());
   if (small) setWindowState(Qt::WindowMaximized);
 
@@ -127,6 +129,7 @@ MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<vo
     if (AmpRegistry::validPosition(data)) offerHistory(data, tree_->viewport()->mapToGlobal(at));
   });
 
+  fitToWindow();
   refreshCommands();
 }
 
@@ -499,7 +502,7 @@ void MainWindow::clearWindow() {
 void MainWindow::clearTree() { tree_->clear(); }
 
 void MainWindow::layOutBlocks() {
-  int widest[2][19] = {};
+  int widest[2][kMaxZones + 1] = {};
   for (int p = 1; p <= kMaxAmps; ++p) {
     const BlockPlace& at = rules_.place(p);
     CompleteBlock* c = complete_.at(std::size_t(p));
@@ -522,7 +525,9 @@ void MainWindow::layOutBlocks() {
   for (int v = 0; v < 2; ++v) {
     for (int z = 1; z <= kMaxZones; ++z) {
       QWidget* inner = pages_[std::size_t(v)][std::size_t(z)]->widget();
-      inner->resize(std::max(kPageSize.width() - 4, widest[v][z]), kPageSize.height() - 4);
+      contentWidth_.at(std::size_t(v)).at(std::size_t(z)) = widest[v][z];
+      const QScrollArea* page = pages_.at(std::size_t(v)).at(std::size_t(z));
+      inner->resize(std::max(page->width() - 4, widest[v][z]), page->height() - 4);
       if (v == 1) legends_[1][std::size_t(z)]->setLowerRow(rules_.placedInZone(z) > 1);
     }
   }
@@ -574,18 +579,27 @@ void MainWindow::showReportPage(QScrollArea* page) {
             [this] { runReportExport(this, core_.dataFolder() + QStringLiteral("Reports")); });
     reportExport_ = button;
   }
-  // The text box as the window always had it, the export button in the strip below it.
   reportText_->setParent(page->widget());
-  reportText_->setGeometry(1, 1, 868, 440);
   reportExport_->setParent(page->widget());
-  const QSize b = reportExport_->sizeHint();
-  reportExport_->setGeometry(869 - b.width(), 443, b.width(), std::min(b.height(), 26));
+  placeReport();
   reportText_->setPlainText(core_.report().lines().join(QLatin1Char('\n')));
   reportShown_ = core_.report().lines().size();
   if (core_.report().scrollToEnd()) reportText_->moveCursor(QTextCursor::End);
   reportText_->show();
   reportExport_->show();
   reportText_->setFocus();
+}
+
+void MainWindow::placeReport() {
+  const QWidget* inner = reportText_->parentWidget();
+  if (inner == nullptr) return;
+  // The text box fills the page but for the strip below it that holds the export button; at
+  // 1024 by 768 that is the text box of 868 by 468 less the strip.
+  const QSize page = inner->size() + QSize(4, 4);
+  reportText_->setGeometry(1, 1, page.width() - 6, page.height() - 35);
+  const QSize b = reportExport_->sizeHint();
+  reportExport_->setGeometry(page.width() - 5 - b.width(), page.height() - 32, b.width(),
+                             std::min(b.height(), 26));
 }
 
 void MainWindow::reportLinesChanged() {
@@ -982,6 +996,29 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
   // A maximised window keeps its left and top edges at the screen's corner.
   if (isMaximized() && pos() != QPoint(0, 0)) move(0, 0);
+  fitToWindow();
+}
+
+void MainWindow::fitToWindow() {
+  if (groupBar_ == nullptr) return;  // a resize while the window is still being built
+  // What the window has beyond 1024 by 768 goes to the pages (wider and taller), the tree
+  // (taller) and the group bar (wider, and down with the bottom edge). Smaller, as on a screen
+  // of 768 pixels or less, everything keeps its place and the bottom is cut off.
+  const QSize more(std::max(0, width() - kWidth), std::max(0, height() - kHeight));
+  const QSize pageSize = kPageSize + more;
+  for (std::size_t v = 0; v < pages_.size(); ++v) {
+    for (std::size_t z = 0; z < pages_[v].size(); ++z) {
+      QScrollArea* page = pages_[v][z];
+      page->resize(pageSize);
+      const int content = v < contentWidth_.size() ? contentWidth_[v][z] : 0;
+      page->widget()->resize(std::max(pageSize.width() - 4, content), pageSize.height() - 4);
+    }
+  }
+  tree_->resize(kTree.width(), kTree.height() + more.height());
+  const QRect bar = kGroupBar.adjusted(0, more.height(), more.width(), more.height());
+  groupBar_->setGeometry(bar);
+  coverPanel_->setGeometry(bar);
+  if (reportText_ != nullptr) placeReport();
 }
 
 }  // namespace corvane::ui

@@ -95,6 +95,11 @@ class MainWindow : public QMainWindow, public WindowPort {
   // The tree's node that the rules hold selected, drawn selected.
   void showTreeSelection();
   void layOutStrips();
+  // Pages, tree and group bar sized to the window: the 1024 by 768 layout, grown by what the
+  // window has beyond it.
+  void fitToWindow();
+  // The report text box and its export button on the page that holds them, sized to it.
+  void placeReport();
   void refreshStatus();
   void onLookChanged(LookBoard::Kind kind, int index);
   void onTreeClicked(QTreeWidgetItem* item);
@@ -137,6 +142,8 @@ class MainWindow : public QMainWindow, public WindowPort {
   qsizetype reportShown_ = 0;        // lines of the report view drawn
   std::array<std::array<QScrollArea*, 19>, 3> pages_{};
   std::array<std::array<LegendColumn*, 19>, 2> legends_{};
+  // Per view and zone, the width the placed blocks need; a page's content is at least that wide.
+  std::array<std::array<int, 19>, 2> contentWidth_{};
   std::array<CompleteBlock*, 101> complete_{};
   std::array<ReducedBlock*, 101> reduced_{};
   std::array<ZoneStrip*, 19> strips_{};
