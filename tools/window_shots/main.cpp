@@ -1,9 +1,9 @@
 // Corvane as its main runs it, driven like an operator would drive it on a fleet that answers:
 // "Scan Amps", "Config Amps" with the zones given, "OK", zone 1 switched on, then a picture of the
-// dialog and of the complete, reduced and report views. With the simulator's control socket it
-// also holds a clip and a temperature alarm on the first two amplifiers, so the first picture a
-// newcomer sees has live meters and lit alarms. For the demo without a display and for the
-// screenshots of the README and the manual.
+// dialog, of the complete, reduced and report views, and of the complete view maximised. With
+// the simulator's control socket it also holds a clip and a temperature alarm on the first two
+// amplifiers, so the first picture a newcomer sees has live meters and lit alarms. For the demo
+// without a display and for the screenshots of the README and the manual.
 //
 //   window_shots <folder> [amplifiers per zone, default 4] [simulator control socket]
 #include "app/app_core.h"
@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -166,6 +167,21 @@ class Driver {
       later(1000, [this, w] {
         save(w, QStringLiteral("report-view"));
         w->run(CommandId::CompleteView);
+        maximised(w);
+      });
+    });
+  }
+
+  // The complete view maximised: the pages take the room the screen has beyond 1024 by 768.
+  // Without a window manager to maximise it, the window is given the screen's free area.
+  void maximised(ui::MainWindow* w) {
+    w->showMaximized();
+    later(1000, [this, w] {
+      const QScreen* screen = w->screen();
+      if (screen != nullptr && w->size() != screen->availableGeometry().size())
+        w->setGeometry(screen->availableGeometry());
+      later(1000, [this, w] {
+        save(w, QStringLiteral("maximised"));
         stage_ = 4;
         core_->closeApplication();
       });
