@@ -125,6 +125,13 @@ void dragFader(QWidget* widget, double fraction) {
   QTest::mouseRelease(fader, Qt::LeftButton, {}, to.toPoint());
 }
 
+// The program's main window once runCorvane has made it; null before.
+ui::MainWindow* mainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<ui::MainWindow*>(w)) return m;
+  return nullptr;
+}
+
 // Ends the program's event loop with 2 once `ms` have passed, unless the test ends first: a
 // guard left pending by one test must not end the program of a later one.
 class Deadline {
@@ -336,9 +343,7 @@ TEST_F(ProgramE2e, SavePresetS3ThenLoadItFromTheMenuRestoresTheAttenuation) {
   start.terminate = [] { QCoreApplication::exit(0); };
   start.started = [&](AppCore& core) {
     QObject::connect(&drive, &QTimer::timeout, [&] {
-      ui::MainWindow* window = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
+      ui::MainWindow* window = mainWindow();
       if (window == nullptr) return;
       const int att = fleet.amp(1).value(QStringLiteral("attA")).toInt();
       switch (step) {
@@ -474,9 +479,7 @@ TEST_F(ProgramE2e, AStopBySignalSavesTheMovedFaderInTheLastScene) {
     start.terminate = [] { QCoreApplication::exit(0); };
     start.started = [&](AppCore& core) {
       QObject::connect(&drive, &QTimer::timeout, [&] {
-        ui::MainWindow* window = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
+        ui::MainWindow* window = mainWindow();
         if (window == nullptr) return;
         const int att = fleet.amp(1).value(QStringLiteral("attA")).toInt();
         switch (step) {
@@ -599,9 +602,7 @@ TEST_F(ProgramE2e, ForcedAlarmsAndStandByAreLitInTheirColoursOnTheScreen) {
   std::string last;  // what the awaited light showed at the last look
   start.started = [&](AppCore&) {
     QObject::connect(&drive, &QTimer::timeout, [&] {
-      ui::MainWindow* window = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
+      ui::MainWindow* window = mainWindow();
       if (window == nullptr) return;
       const auto named = [window](const QString& name) { return window->findChild<QWidget*>(name); };
       const auto shows = [&](const QString& name, const QColor& c) {
@@ -698,9 +699,7 @@ TEST_F(ProgramE2e, ScanConfigureAndOperateTheFleetThroughTheWindow) {
   QByteArray fullRequest;
   start.started = [&](AppCore& core) {
     QObject::connect(&drive, &QTimer::timeout, [&] {
-      ui::MainWindow* window = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
+      ui::MainWindow* window = mainWindow();
       if (window == nullptr) return;
       const auto named = [window](const QString& name) { return window->findChild<QWidget*>(name); };
       switch (step) {
@@ -849,9 +848,7 @@ TEST_F(ProgramE2e, TheMetersFollowTheOutputAfterAScanAndAfterAQuickPresetLoad) {
   start.terminate = [] { QCoreApplication::exit(0); };
   start.started = [&](AppCore& core) {
     QObject::connect(&drive, &QTimer::timeout, [&] {
-      ui::MainWindow* window = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<ui::MainWindow*>(w)) window = m;
+      ui::MainWindow* window = mainWindow();
       if (window == nullptr) return;
       QWidget* meter = window->findChild<QWidget*>(QStringLiteral("VumA_1"));
       const int lit = meter != nullptr && meter->isVisible() ? test::pixels::litSegments(meter) : 0;

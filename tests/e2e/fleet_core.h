@@ -6,12 +6,28 @@
 #include "e2e/sim_fleet.h"
 #include "persist/scene_file.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace corvane::e2e {
+
+// Runs the event loop until `done` holds or `ms` passed; whether it holds.
+inline bool runUntil(const std::function<bool()>& done, int ms) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(5);
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  if (!done()) loop.exec();
+  return done();
+}
 
 // In Manager Mode, with the event report on, its files in `folder`.
 inline std::unique_ptr<AppCore> makeFleetCore(UdpLink& link, TimerService& timers, Prompts& prompts,

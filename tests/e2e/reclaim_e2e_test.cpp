@@ -48,19 +48,6 @@ class ListeningLink final : public UdpLink {
   QElapsedTimer clock_;
 };
 
-// Runs the event loop until `done` holds or `ms` passed.
-bool runUntil(const std::function<bool()>& done, int ms) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(5);
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  if (!done()) loop.exec();
-  return done();
-}
-
 constexpr int kAmps = 4;
 
 // The parameter is ampsim's reading of Disconnect: "answers" or "reports".

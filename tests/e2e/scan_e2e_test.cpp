@@ -2,6 +2,7 @@
 // network: discovery, claim, identification, the re-scan, drops and the subnet warning.
 #include "app/app_core.h"
 #include "app/startup.h"
+#include "e2e/fleet_core.h"
 #include "e2e/sim_fleet.h"
 #include "link/net/local_network.h"
 #include "link/net/qt_timer_service.h"
@@ -72,18 +73,6 @@ class ScanE2e : public ::testing::Test {
     if (core) core->link().closeAll();
   }
 
-  // Runs the event loop until `done` holds or `ms` passed.
-  static bool runUntil(const std::function<bool()>& done, int ms) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (done()) loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done()) loop.exec();
-    return done();
-  }
   bool sequenceOver() {
     return core->scan().state() == DiscoveryScan::State::Idle &&
            (core->identification().configDialogRequested() || !prompts.messages.isEmpty());
