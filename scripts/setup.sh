@@ -11,6 +11,9 @@ packages=(
   tshark
   poppler-utils
   liblo-dev liblo-tools
+  qt6-httpserver-dev qt6-websockets-dev
+  chromium chromium-driver python3-selenium
+  prometheus
 )
 
 missing=()
