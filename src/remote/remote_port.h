@@ -112,6 +112,13 @@ class RemotePort {
   [[nodiscard]] virtual bool presetExists(int slot) const = 0;  // S0..S5
   virtual void loadPreset(int slot) = 0;
 
+  // Sign-in of a remote session with the settings' User or Manager password. Only a password
+  // that is set (not the blank one) lets anybody in.
+  [[nodiscard]] virtual bool passwordSet() const = 0;
+  // Manager or User whose set password the entry matches; None otherwise. Slow on purpose (the
+  // stored digests' work factor).
+  virtual OperatingMode checkPassword(const QString& entry) = 0;
+
   // The event report: a line for a remote action, and every new line as it is written.
   virtual void report(int position, int channel, const QString& text) = 0;
   using LineListener = std::function<void(const QString& line)>;
