@@ -50,7 +50,7 @@ void BM_OscMessageToDatagram(benchmark::State& state) {
   test::CoreFixture f;
   lo_address to = startServer(f, state);
   if (to == nullptr) return;
-  OscServer& osc = f.core->osc();
+  remote::OscServer& osc = f.core->osc();
   int step = 0;
   for (auto _ : state) {
     // 20 ms between messages: within a sender's control rate, so every one acts.
@@ -75,7 +75,7 @@ void BM_SubscriberTick100Amps(benchmark::State& state) {
   test::CoreFixture f;
   lo_address to = startServer(f, state);
   if (to == nullptr) return;
-  OscServer& osc = f.core->osc();
+  remote::OscServer& osc = f.core->osc();
   // The subscriber: a socket that nobody reads; the kernel drops what overflows.
   lo_server sink = lo_server_new_with_proto(nullptr, LO_UDP, nullptr);
   lo_send_from(to, sink, LO_TT_IMMEDIATE, "/corvane/subscribe", "i", lo_server_get_port(sink));
@@ -99,7 +99,7 @@ void BM_OscWorstBundle(benchmark::State& state) {
   test::CoreFixture f;
   lo_address to = startServer(f, state);
   if (to == nullptr) return;
-  OscServer& osc = f.core->osc();
+  remote::OscServer& osc = f.core->osc();
   // The replies' target: a socket nobody reads (the kernel drops what overflows).
   lo_server sink = lo_server_new_with_proto(nullptr, LO_UDP, nullptr);
   const int kind = int(state.range(0));

@@ -23,7 +23,9 @@ ALLOWED = {
     "monitor": ["link", "report", "history"],
     "control": ["monitor", "link", "report", "access", "history"],
     "persist": ["link", "access"],
-    "app": ["control", "monitor", "persist", "link", "report", "access"],
+    # Remote control sees the application through its own port (remote/remote_port.h) only.
+    "remote": ["core", "access", "persist"],
+    "app": ["control", "monitor", "persist", "link", "report", "access", "remote"],
     "ui": ["app"],
     "config_tool": ["link/net"],
     "main.cpp": ["ui"],

@@ -30,11 +30,13 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
   wireScan();
   scanHooks_.requestTelemetry = [this](int p) { monitor_.sendTelemetryRequest(p); };
   udp_.setReceiver([this](Endpoint e, const Datagram& d) { reception_.onDatagram(e, d); });
-  osc_ = std::make_unique<OscServer>(*this);
+  remotePort_ = std::make_unique<AppRemotePort>(*this);
+  osc_ = std::make_unique<remote::OscServer>(*remotePort_, timers_);
 }
 
 AppCore::~AppCore() {
   osc_.reset();
+  remotePort_.reset();
   udp_.setReceiver({});
   timers_.stopAll();
 }

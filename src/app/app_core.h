@@ -2,8 +2,8 @@
 // subsystem, and runs the start-up and close sequences that are not the window's.
 #pragma once
 
-#include "app/osc_server.h"
 #include "app/persistence.h"
+#include "app/remote_adapter.h"
 #include "control/control.h"
 #include "core/data_folder.h"
 #include "core/looks.h"
@@ -21,6 +21,7 @@
 #include "link/scan.h"
 #include "link/scan_hooks.h"
 #include "monitor/monitor.h"
+#include "remote/osc_server.h"
 #include "report/event_report.h"
 
 #include <QString>
@@ -83,8 +84,10 @@ class AppCore : public ReplySink {
   Persistence& persistence() { return persistence_; }
   // Measurements and markers of every amplifier for the history window.
   MeasurementHistory& history() { return history_; }
-  // Remote control over OSC, listening once the settings switch it on.
-  OscServer& osc() { return *osc_; }
+  // What remote control sees of the application, and the OSC server, listening once the
+  // settings switch it on.
+  remote::RemotePort& remotePort() { return *remotePort_; }
+  remote::OscServer& osc() { return *osc_; }
   [[nodiscard]] const QString& programFolder() const { return programFolder_; }
   // The folder of the settings file, "Scenes", "Presets" and "Reports".
   [[nodiscard]] const QString& dataFolder() const { return files_.path; }
@@ -125,8 +128,9 @@ class AppCore : public ReplySink {
   Identification identification_;
   Reconnection reconnection_;
   Control control_;
-  Persistence persistence_{*this};  // after every subsystem it wires together
-  std::unique_ptr<OscServer> osc_;  // acts through all of them
+  Persistence persistence_{*this};             // after every subsystem it wires together
+  std::unique_ptr<AppRemotePort> remotePort_;  // acts through all of them
+  std::unique_ptr<remote::OscServer> osc_;
   std::function<void()> terminate_;
 };
 

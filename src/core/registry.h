@@ -42,6 +42,7 @@ struct AmpRecord {
   bool unreachable = false;
   bool carriedOver = false;
   int silentTicks = 0;
+  qint64 lastReplyMs = -1;  // the timer service's time of its last reply; -1 before any
   int reassemblyFill = 0;
   std::array<quint8, kReassemblySize> reassemblyBuffer{};
   std::array<quint8, kShortPayloadSize> shortPayload{};

@@ -102,12 +102,15 @@ void Link::transmit(quint16 localPort, const QString& dest, quint16 destPort,
   // A failed send never stops the caller: the sequence goes on as if it had left.
   switch (udp_.send(localPort, dest, destPort, datagrams)) {
     case SendStatus::Ok:
+      datagramsOut_ += quint64(datagrams.size());
       return;
     case SendStatus::OpenFailed:
+      ++sendFailures_;
       // One message per failure: the open message says it all.
       reportOpenFailure(localPort);
       return;
     case SendStatus::SendFailed:
+      ++sendFailures_;
       if (!reg_.linkFailures.sendShown) {
         reg_.linkFailures.sendShown = true;
         prompts_.showMessage(QStringLiteral("Unable to use UDP port no. %1").arg(localPort));

@@ -43,6 +43,10 @@ class Link {
   // Lets the next failure of each kind be shown again (as every registry reset does).
   void resetFailureFlags() { reg_.linkFailures = {}; }
 
+  // Datagrams sent, and sends that failed, since the start.
+  [[nodiscard]] quint64 datagramsOut() const { return datagramsOut_; }
+  [[nodiscard]] quint64 sendFailures() const { return sendFailures_; }
+
  private:
   [[nodiscard]] QString commandAddress(int position) const;
   void sendFrame(const QString& address, frames::Command c, QByteArrayView payload);
@@ -54,6 +58,8 @@ class Link {
   AmpRegistry& reg_;
   UdpLink& udp_;
   Prompts& prompts_;
+  quint64 datagramsOut_ = 0;
+  quint64 sendFailures_ = 0;
 };
 
 }  // namespace corvane

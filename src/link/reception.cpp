@@ -36,6 +36,7 @@ Reception::Reception(AmpRegistry& reg, Link& link, TimerService& timers, Diagnos
 }
 
 void Reception::onDatagram(Endpoint e, const Datagram& d) {
+  ++datagramsIn_;
   switch (e) {
     case Endpoint::Reply:
       onReplyDatagram(d);
@@ -68,6 +69,7 @@ void Reception::onReplyDatagram(const Datagram& d) {
     if (p != 0 && isContinuation(p)) {
       reg_.addressedPosition = p;
       reg_.amp(p).silentTicks = 0;
+      noteReply(p);
       reassemble(p, data, reg_.amp(p).reassemblyBuffer[1]);
     }
   } else if (kind != kKindAttenuation) {
@@ -77,6 +79,7 @@ void Reception::onReplyDatagram(const Datagram& d) {
         reg_.addressedPosition = p;
         if (p != 0) {
           reg_.amp(p).silentTicks = 0;
+          noteReply(p);
           reassemble(p, data, code);
         }
       }
@@ -96,12 +99,16 @@ void Reception::handleWholeFrame(const Datagram& d, quint8 code, MessageKind kin
   if (kind == kKindIdentifier || kind == kKindSerial) {
     // These answer the request just sent: only the addressed amplifier may answer them.
     const int p = reg_.addressedPosition;
-    if (AmpRegistry::validPosition(p) && reg_.amp(p).ipAddress == d.source) deliver(p, kind, code, payload);
+    if (AmpRegistry::validPosition(p) && reg_.amp(p).ipAddress == d.source) {
+      noteReply(p);
+      deliver(p, kind, code, payload);
+    }
     return;
   }
   const int p = reg_.findPosition(d.source);
   if (p != 0) {
     if (kind != kKindZone) reg_.amp(p).silentTicks = 0;
+    noteReply(p);
     deliver(p, kind, code, payload);
   } else if (isTelemetryKind(kind)) {
     timers_.start(TimerId::Timer_Atenuadores);

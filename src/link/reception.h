@@ -46,12 +46,16 @@ class Reception {
   void onLooseTimer();
 
   [[nodiscard]] const QStringList& looseList() const { return loose_; }
+  // Datagrams of every listening endpoint since the start.
+  [[nodiscard]] quint64 datagramsIn() const { return datagramsIn_; }
 
  private:
   void handleWholeFrame(const Datagram& d, quint8 code, frames::MessageKind kind, int length);
   void reassemble(int p, QByteArrayView d, quint8 code);
   void deliver(int p, frames::MessageKind kind, quint8 code, QByteArrayView payload);
   [[nodiscard]] bool isContinuation(int p) const;
+  // The time of the amplifier's last reply, for remote readers.
+  void noteReply(int p) { reg_.amp(p).lastReplyMs = timers_.nowMs(); }
 
   AmpRegistry& reg_;
   Link& link_;
@@ -59,6 +63,7 @@ class Reception {
   DiagnosticTrace& trace_;
   ReplySink& sink_;
   QStringList loose_;
+  quint64 datagramsIn_ = 0;
 };
 
 }  // namespace corvane

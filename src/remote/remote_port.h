@@ -83,7 +83,7 @@ class RemotePort {
   // A modal question or message is open on the desk: remote control is refused meanwhile.
   [[nodiscard]] virtual bool modalOpen() const = 0;
 
-  [[nodiscard]] virtual int ampCount() const = 0;            // positions 1..ampCount
+  [[nodiscard]] virtual int ampCount() const = 0;                // positions 1..ampCount
   [[nodiscard]] virtual bool ampExists(int position) const = 0;  // shown, not deleted
   [[nodiscard]] virtual bool zoneExists(int zone) const = 0;     // 1..18 with members
   [[nodiscard]] virtual AmpState ampState(int position) const = 0;
@@ -95,6 +95,13 @@ class RemotePort {
   [[nodiscard]] virtual LinkCounters linkCounters() const = 0;
   // The bottom of a channel's fader in dB (doubled for a bridged channel A).
   [[nodiscard]] virtual double channelBottomDb(int position, int channel) const = 0;
+  // The bottom of a zone's fader in dB.
+  [[nodiscard]] virtual double zoneBottomDb() const = 0;
+  // What a switch's click changes, where the state above shows something else: the power the
+  // desk commanded (the state has what the amplifier reports), and a channel's own mute (the
+  // state's mute includes one a solo induces).
+  [[nodiscard]] virtual bool powerCommanded(int position) const = 0;
+  [[nodiscard]] virtual bool channelMutePressed(int position, int channel) const = 0;
 
   // The actions. Each is the click's; the caller checked mode, existence and range.
   virtual void togglePower(int position) = 0;

@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int replies = 0;
   char buffer[65536];
   while (::recv(senderSocket(), buffer, sizeof buffer, 0) >= 0) ++replies;
-  if (replies > OscServer::kMaxRepliesPerSecond + OscServer::kMaxMessagesPerDatagram * 4) std::abort();
+  if (replies > remote::OscServer::kMaxRepliesPerSecond + remote::OscServer::kMaxMessagesPerDatagram * 4)
+    std::abort();
   return 0;
 }

@@ -1,32 +1,38 @@
 // Remote control and state read-back over OSC: a UDP server watched by the event loop (no
-// thread of its own) that runs each control address through the action a click runs, answers
+// thread of its own) that runs each control address through the shared command table, answers
 // state requests and pushes changes to subscribers.
 #pragma once
 
 #include "persist/settings_file.h"
+#include "remote/remote_commands.h"
 
 #include <QString>
 
 #include <memory>
 
 namespace corvane {
+class TimerService;
+}
 
-class AppCore;
+namespace corvane::remote {
 
-// The server's own texts: error replies and the failure to listen.
+class RemotePort;
+
+// The server's own texts: error replies and the failure to listen. The refusals of the
+// commands are those of every remote transport.
 namespace osc_text {
+using remote_text::Busy;
+using remote_text::ModeRefused;
+using remote_text::NoAmplifier;
+using remote_text::NoMode;
+using remote_text::NoZone;
+using remote_text::OutOfRange;
+using remote_text::PresetMissing;
+using remote_text::RunsDirectly;
 inline const QString UnknownAddress = QStringLiteral("unknown address");
 inline const QString WrongType = QStringLiteral("wrong type: expected ,%1");
 inline const QString ReadOnly = QStringLiteral("not allowed from %1: read only");
-inline const QString ModeRefused = QStringLiteral("%1: not allowed");
-inline const QString NoMode = QStringLiteral("No operating mode");
-inline const QString NoAmplifier = QStringLiteral("no amplifier at position %1");
-inline const QString NoZone = QStringLiteral("no zone %1");
-inline const QString OutOfRange = QStringLiteral("out of range: %1");
-inline const QString RunsDirectly = QStringLiteral("amplifier %1 runs directly");
-inline const QString PresetMissing = QStringLiteral("no preset S%1");
 inline const QString TooManySubscribers = QStringLiteral("too many subscribers");
-inline const QString Busy = QStringLiteral("busy: a question is open on the desk");
 inline const QString TooManyMessages = QStringLiteral("too many messages in one datagram: %1 ignored");
 inline const QString StateTooOften = QStringLiteral("whole state at most once a second");
 inline const QString RateLimited = QStringLiteral("more than %1 control messages a second");
@@ -51,7 +57,8 @@ class OscServer {
   static constexpr int kMaxControlsPerSecond = 60;
   static constexpr int kMaxReportLinesPerSecond = 10;
 
-  explicit OscServer(AppCore& core);
+  // Ticks on `timers`' Timer_OSC while anyone subscribes or a summary waits.
+  OscServer(RemotePort& port, TimerService& timers);
   ~OscServer();
   OscServer(const OscServer&) = delete;
   OscServer& operator=(const OscServer&) = delete;
@@ -71,8 +78,12 @@ class OscServer {
   [[nodiscard]] int subscriberCount() const;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> d_;
+  class Transport;
+  class Dispatcher;
+  std::unique_ptr<Dispatcher> d_;
+  RemotePort& port_;
+  TimerService& timers_;
+  int reportListener_ = 0;
 };
 
-}  // namespace corvane
+}  // namespace corvane::remote

@@ -1,6 +1,6 @@
 // The OSC server over loopback: each address runs the action a click runs and sends the same
 // datagrams on the fake link; the modes, the allowed clients and bad messages are refused.
-#include "app/osc_server.h"
+#include "remote/osc_server.h"
 
 #include "control/control_fixture.h"
 
@@ -19,6 +19,8 @@
 
 namespace corvane::test {
 namespace {
+
+using remote::OscServer;
 
 // An OSC peer on 127.0.0.1 that sends to the server and collects its answers as text lines:
 // the path, then each argument, separated by '|'.
