@@ -26,12 +26,12 @@ void ChangeWatch::rebase(const RemotePort& port) {
 std::vector<ChangeWatch::AmpChange> ChangeWatch::changedAmps(const RemotePort& port) {
   std::vector<AmpChange> out;
   for (int p = 1; p <= watchedAmps(port); ++p) {
-    AmpState current = port.ampState(p);
+    const AmpState current = port.ampState(p);
     AmpState& before = amps_.at(std::size_t(p));
     if (current == before) continue;
     const bool connection = current.connected != before.connected;
     before = current;
-    out.push_back({p, std::move(current), connection});
+    out.push_back({p, current, connection});
   }
   return out;
 }
