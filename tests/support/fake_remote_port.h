@@ -108,6 +108,8 @@ class FakeRemotePort : public remote::RemotePort {
 
   [[nodiscard]] bool passwordSet() const override { return !passwords.empty(); }
   OperatingMode checkPassword(const QString& entry) override {
+    passwordsChecked << entry;
+    if (duringCheck) duringCheck();
     const auto found = passwords.find(entry);
     return found == passwords.end() ? OperatingMode::None : found->second;
   }
@@ -132,6 +134,8 @@ class FakeRemotePort : public remote::RemotePort {
   remote::LinkCounters counters;
   std::set<int> presets;
   std::map<QString, OperatingMode> passwords;
+  QStringList passwordsChecked;       // every entry checked, in order
+  std::function<void()> duringCheck;  // e.g. the clock moving on while the digest is computed
   qint64 nowMs = 0;
   QStringList calls;
   QStringList reported;
