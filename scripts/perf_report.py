@@ -113,6 +113,8 @@ tick = micro("OSC subscriber push tick, 100 amplifiers", "osc_bench", "BM_Subscr
 if tick:
     row("OSC subscriber CPU (10 ticks/s)", tick[0] * 10 / 1e9 * 100, tick[1] * 10 / 1e9 * 100, tick[2],
         "% of a core", (2.0, "< 2 % above monitoring"))
+micro("Prometheus scrape of 100 amplifiers (text rendered)", "metrics_bench", "BM_MetricsScrape100Amps",
+      (5e6, "< 5 ms"))
 micro("Simulator: one telemetry request answered", "ampsim_fleet_bench", "BM_TelemetryRequest")
 micro("Simulator: model step of 100 amplifiers", "ampsim_fleet_bench", "BM_AdvanceHundredAmplifiers")
 # Floors: without loss the change needs one send to every member and one round trip between the
