@@ -9,6 +9,10 @@ install(TARGETS Corvane Corvane_Config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDI
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/corvane.desktop ${CMAKE_SOURCE_DIR}/packaging/corvane-config.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/corvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# A Prometheus scrape example and alert rules for the metrics of the web remote.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/prometheus/prometheus.yml
+              ${CMAKE_SOURCE_DIR}/packaging/prometheus/corvane-alerts.yml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/corvane/prometheus)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvane)

@@ -25,7 +25,8 @@ echo "deb-test.sh: built $deb"
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/Corvane ./usr/bin/Corvane_Config ./usr/share/corvane/Docs/Corvane_Manual.pdf \
   ./usr/share/applications/corvane.desktop ./usr/share/applications/corvane-config.desktop \
-  ./usr/share/icons/hicolor/scalable/apps/corvane.svg; do
+  ./usr/share/icons/hicolor/scalable/apps/corvane.svg ./usr/share/corvane/prometheus/prometheus.yml \
+  ./usr/share/corvane/prometheus/corvane-alerts.yml; do
   grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
 done
 
