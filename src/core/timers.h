@@ -45,6 +45,7 @@ enum TimerId : int {
   TimerCancelConfig,
   Timer_OSC,      // remote subscribers: change pushes and expiry, while any subscribes
   UpdatingCheck,  // the "Updating" notice's own check
+  Timer_Web,      // the web remote: change pushes, pings and silent sockets, while it listens
   Count
 };
 }  // namespace timer_ids
@@ -93,6 +94,7 @@ inline constexpr std::array<TimerDef, kTimerCount> kTimerTable{{
     {TimerId::TimerCancelConfig, "TimerCancelConfig", 3000},
     {TimerId::Timer_OSC, "Timer_OSC", 100},
     {TimerId::UpdatingCheck, "UpdatingCheck", 3000},
+    {TimerId::Timer_Web, "Timer_Web", 100},
 }};
 
 constexpr const TimerDef& timerDef(TimerId id) { return kTimerTable.at(std::size_t(id)); }
