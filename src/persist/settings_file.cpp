@@ -32,6 +32,33 @@ void readOsc(const ProfileDocument& doc, OscSettings& o) {
   o.othersMayRead = doc.readBool(kOsc, kOscOthersRead, o.othersMayRead);
 }
 
+// A host name as a browser sends it in Host: letters, digits, '-' and '.', nothing else (no
+// port, no address forms beyond the dotted one).
+bool hostName(const QString& name) {
+  if (name.isEmpty() || name.size() > 253) return false;
+  return std::all_of(name.begin(), name.end(), [](QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('.');
+  });
+}
+
+void readWeb(const ProfileDocument& doc, WebSettings& w) {
+  w.enabled = doc.readBool(kWeb, kWebEnabled, w.enabled);
+  const int port = doc.readInt(kWeb, kWebPort, w.port);
+  w.port = port >= 1 && port <= 65535 ? port : WebSettings::kDefaultPort;
+  // As OSC's: what is not an address means loopback, never every interface.
+  w.address =
+      dottedAddress(doc.readString(kWeb, kWebAddress, w.address)).value_or(WebSettings::kDefaultAddress);
+  if (const auto list = doc.value(kWeb, kWebNames)) {
+    w.names.clear();
+    for (const QString& entry : list->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      const QString name = entry.trimmed().toLower();
+      if (hostName(name) && !w.names.contains(name)) w.names.append(name);
+    }
+  }
+  w.metrics = doc.readBool(kWeb, kWebMetrics, w.metrics);
+}
+
 }  // namespace
 
 int validZoomPercent(int percent) {
@@ -83,8 +110,9 @@ void SettingsFile::read() {
     QString& alias = aliases_.at(std::size_t(n));
     alias = doc.readString(kAlias, QString::number(n), alias);
   }
-  // Edited by hand and never written: a write keeps the section as it is in the file.
+  // Edited by hand and never written: a write keeps the sections as they are in the file.
   readOsc(doc, settings_.osc);
+  readWeb(doc, settings_.web);
 }
 
 QString SettingsFile::writeAll() {

@@ -26,6 +26,18 @@ struct OscSettings {
   bool othersMayRead = true;             // other senders may read the state and subscribe
 };
 
+// The web remote and the metrics: off unless the file switches them on; one address only, and
+// the host names besides it that a browser may use to reach it.
+struct WebSettings {
+  static constexpr int kDefaultPort = 8080;
+  static inline const QString kDefaultAddress = QStringLiteral("127.0.0.1");
+  bool enabled = false;
+  int port = kDefaultPort;
+  QString address = kDefaultAddress;
+  QStringList names;     // host names, lower case
+  bool metrics = false;  // /metrics readable without a session
+};
+
 // Values the settings file keeps that belong to the window and the report.
 struct AppSettings {
   int startupOption = 0;  // 0 never chosen, 1 nothing, 2..6 load S1..S5, 7 the last scene
@@ -37,6 +49,7 @@ struct AppSettings {
   bool reportEnabled = false;
   int zoomPercent = 100;  // the window's scale, applied when the program starts
   OscSettings osc;
+  WebSettings web;
 };
 
 // The zooms the window offers; any other value read from the file means 100.
@@ -64,6 +77,12 @@ inline const QString kOscPort = QStringLiteral("Puerto");
 inline const QString kOscAddress = QStringLiteral("Direccion");
 inline const QString kOscClients = QStringLiteral("Clientes");  // comma-separated
 inline const QString kOscOthersRead = QStringLiteral("Lectura Libre");
+inline const QString kWeb = QStringLiteral("Web");
+inline const QString kWebEnabled = QStringLiteral("Activado");
+inline const QString kWebPort = QStringLiteral("Puerto");
+inline const QString kWebAddress = QStringLiteral("Direccion");
+inline const QString kWebNames = QStringLiteral("Nombres");  // comma-separated
+inline const QString kWebMetrics = QStringLiteral("Metricas");
 }  // namespace settingskeys
 
 // The zoom kept in the settings file at `path`, read before the window exists (it decides

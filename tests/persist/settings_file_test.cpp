@@ -302,6 +302,67 @@ TEST_F(SettingsTest, RemoteControlIsOffByDefaultAndKeepsToValidAddresses) {
   EXPECT_TRUE(fileBytes(path()).contains(section));
 }
 
+TEST_F(SettingsTest, WebRemoteIsOffByDefaultAndKeepsToValidAddressesAndNames) {
+  file.read();
+  EXPECT_FALSE(settings.web.enabled);
+  EXPECT_EQ(settings.web.port, 8080);
+  EXPECT_EQ(settings.web.address, "127.0.0.1");
+  EXPECT_TRUE(settings.web.names.isEmpty());
+  EXPECT_FALSE(settings.web.metrics);
+
+  struct Case {
+    QByteArray section;
+    bool enabled;
+    int port;
+    QString address;
+    QStringList names;
+    bool metrics;
+  };
+  const std::vector<Case> cases{
+      {"[Web]\r\nActivado=1\r\nPuerto=8000\r\nDireccion=10.77.0.1\r\nNombres=Desk.local, fohpc,desk.local\r\n"
+       "Metricas=1\r\n",
+       true,
+       8000,
+       "10.77.0.1",
+       {"desk.local", "fohpc"},
+       true},
+      // No address: loopback, never every interface; a port out of range: the default; a name
+      // with a port, a path or a space is dropped.
+      {"[web]\r\nactivado=1\r\nPuerto=0\r\nDireccion=*\r\nNombres=a.b:80,x/y,two words,ok-1\r\n",
+       true,
+       8080,
+       "127.0.0.1",
+       {"ok-1"},
+       false},
+      {"[Web]\r\nDireccion=0x7f.0.0.1\r\n", false, 8080, "127.0.0.1", {}, false},
+      {"[Web]\r\nDireccion=010.077.000.001\r\nPuerto=70000\r\n", false, 8080, "10.77.0.1", {}, false},
+      // The OSC section's keys are not the web's.
+      {"[OSC]\r\nActivado=1\r\nPuerto=9100\r\n", false, 8080, "127.0.0.1", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section.toStdString());
+    ASSERT_TRUE(writeBytes(path(), c.section));
+    AppSettings read;
+    SettingsFile other(store, access, read, aliases);
+    other.setLocation(folder, "corvane.ini");
+    other.read();
+    EXPECT_EQ(read.web.enabled, c.enabled);
+    EXPECT_EQ(read.web.port, c.port);
+    EXPECT_EQ(read.web.address, c.address);
+    EXPECT_EQ(read.web.names, c.names);
+    EXPECT_EQ(read.web.metrics, c.metrics);
+  }
+
+  // The full write leaves a hand-made section as it is, and adds none.
+  ASSERT_TRUE(writeBytes(path(), ""));
+  EXPECT_EQ(file.writeAll(), "");
+  EXPECT_FALSE(fileBytes(path()).contains("[Web]"));
+  const QByteArray section = "[Web]\r\nActivado=1\r\nNombres=desk.local\r\n";
+  ASSERT_TRUE(writeBytes(path(), section));
+  EXPECT_EQ(file.writeAll(), "");
+  EXPECT_TRUE(fileBytes(path()).contains(section));
+}
+
 TEST_F(SettingsTest, ZoomIsOneOfFourValuesAndAnythingElseMeansHundred) {
   struct Case {
     QByteArray file;
