@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-48}
 jobs=${JOBS:-$(nproc)}
 dir=build/fuzz
-targets=(fuzz_reception fuzz_scan fuzz_profile fuzz_files fuzz_osc)
+targets=(fuzz_reception fuzz_scan fuzz_profile fuzz_files fuzz_osc fuzz_web)
 
 # The compiler cache when scripts/test.sh set it up.
 launcher=()
