@@ -137,6 +137,43 @@ QByteArray compact(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonD
 // One decimal, as the boxes show it, and no float noise on the wire.
 double tenth(double v) { return std::round(v * 10.0) / 10.0; }
 
+// Appends `text` as a JSON string.
+void appendString(QByteArray& out, const QString& text) {
+  out += '"';
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c == u'"' || c == u'\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += "0123456789abcdef"[c >> 4U];
+      out += "0123456789abcdef"[c & 15U];
+    } else if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += QString(ch).toUtf8();  // a lone surrogate becomes U+FFFD, as QJsonDocument writes it
+    }
+  }
+  out += '"';
+}
+
+void appendField(QByteArray& out, const char* key, double value) {
+  out += '"';
+  out += key;
+  out += "\":";
+  out += QByteArray::number(value, 'g', 12);
+  out += ',';
+}
+
+void appendField(QByteArray& out, const char* key, int value) {
+  out += '"';
+  out += key;
+  out += "\":";
+  out += QByteArray::number(value);
+  out += ',';
+}
+
 }  // namespace
 
 WebRequest parseWebMessage(QByteArrayView utf8) {
@@ -284,6 +321,43 @@ QByteArray encodeState(OperatingMode mode, const RemotePort& port) {
 
 QByteArray encodeAmp(const QJsonObject& amp) {
   return compact(QJsonObject{{QStringLiteral("type"), QStringLiteral("amp")}, {QStringLiteral("amp"), amp}});
+}
+
+QByteArray encodeAmp(const AmpIdentity& identity, const AmpState& state, qint64 lostMs) {
+  QByteArray out;
+  out.reserve(512);
+  out += R"({"type":"amp","amp":{)";
+  appendField(out, "position", identity.position);
+  out += R"("name":)";
+  appendString(out, identity.name);
+  out += R"(,"address":)";
+  appendString(out, identity.address);
+  out += ',';
+  appendField(out, "zone", identity.zone);
+  out += identity.bridged ? R"("bridged":true,)" : R"("bridged":false,)";
+  out += identity.powerSwitchable ? R"("switchable":true,)" : R"("switchable":false,)";
+  appendField(out, "power", state.power);
+  appendField(out, "standBy", state.standBy);
+  appendField(out, "connected", state.connected);
+  appendField(out, "lostMs", state.connected != 0 ? 0.0 : double(std::max<qint64>(lostMs, 0)));
+  out += R"("channels":[)";
+  for (const ChannelState& c : state.channels) {
+    out += '{';
+    appendField(out, "att", tenth(c.attenuation));
+    appendField(out, "mute", c.mute);
+    appendField(out, "solo", c.solo);
+    appendField(out, "prot", c.protection);
+    appendField(out, "temp", c.temperature);
+    appendField(out, "clip", c.clip);
+    appendField(out, "load", tenth(c.loadImpedance));
+    appendField(out, "loadAlarm", c.loadAlarm);
+    appendField(out, "meter", c.meter);
+    out.chop(1);
+    out += "},";
+  }
+  out.chop(1);
+  out += "]}}";
+  return out;
 }
 
 QByteArray encodeZone(const ZoneState& zone) {

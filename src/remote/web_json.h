@@ -80,6 +80,8 @@ struct WebRequest {
 // Every shown amplifier, every zone with members, the master.
 [[nodiscard]] QByteArray encodeState(OperatingMode mode, const RemotePort& port);
 [[nodiscard]] QByteArray encodeAmp(const QJsonObject& amp);
+// The same message written directly: the pushes write a hundred of them ten times a second.
+[[nodiscard]] QByteArray encodeAmp(const AmpIdentity& identity, const AmpState& state, qint64 lostMs);
 [[nodiscard]] QByteArray encodeZone(const ZoneState& zone);
 [[nodiscard]] QByteArray encodeMaster(const MasterState& master);
 [[nodiscard]] QByteArray encodeMode(OperatingMode mode);

@@ -695,7 +695,7 @@ void WebServer::onTick() {
     const AmpState now = d.port.ampState(shown[i]);
     if (now == d.amps[i]) continue;
     d.amps[i] = now;
-    d.broadcast(encodeAmp(ampJson(d.identities[i], now, d.port.msSinceLastReply(shown[i]))));
+    d.broadcast(encodeAmp(d.identities[i], now, d.port.msSinceLastReply(shown[i])));
   }
   for (int z = 1; z <= kMaxZones; ++z) {
     if (d.zoneShown.at(std::size_t(z)) == 0) continue;

@@ -150,6 +150,25 @@ TEST(WebJson, WritesTheStateAsThePageReadsIt) {
   EXPECT_EQ(s.value("master").toObject().value("mute").toInt(), 1);
 }
 
+TEST(WebJson, TheDirectAmplifierMessageIsTheJsonOne) {
+  const AmpIdentity who{
+      12, QStringLiteral("Stage \"L\" \\ ñ\t\u00e9"), QStringLiteral("10.77.1.12"), 3, true, false};
+  AmpState s;
+  s.power = 1;
+  s.connected = 0;
+  s.channels[0] = {0.1F, 1, 0, 1, 0, 1, 3.96F, 1, 40};
+  s.channels[1] = {63.5F, 0, 1, 0, 1, 0, 0.0F, 0, 0};
+  const QByteArray direct = encodeAmp(who, s, 4321);
+  QJsonParseError e{};
+  const QJsonDocument doc = QJsonDocument::fromJson(direct, &e);
+  ASSERT_EQ(e.error, QJsonParseError::NoError) << direct.toStdString();
+  EXPECT_EQ(doc.object(), object(encodeAmp(ampJson(who, s, 4321))));
+  EXPECT_EQ(doc.object().value("amp").toObject().value("lostMs").toInteger(), 4321);
+  s.connected = 1;
+  EXPECT_EQ(QJsonDocument::fromJson(encodeAmp(who, s, 4321)).object(),
+            object(encodeAmp(ampJson(who, s, 4321))));
+}
+
 TEST(WebJson, WritesTheSmallMessages) {
   EXPECT_EQ(encodeHello(OperatingMode::Locked, OperatingMode::Manager),
             R"({"mode":"Locked","session":"Manager","type":"hello"})");
