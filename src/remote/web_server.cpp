@@ -419,6 +419,10 @@ void WebServer::Impl::handleHttp(const QHttpServerRequest& request, QHttpServerR
             break;
           case Outcome::Refused:
             a = error(Status::Unauthorized, web_server_text::IncorrectPassword);
+            if (s.retryAfterSeconds > 0) {
+              a = json(Status::Unauthorized, {{QStringLiteral("error"), web_server_text::IncorrectPassword},
+                                              {QStringLiteral("retryAfter"), s.retryAfterSeconds}});
+            }
             break;
           case Outcome::SlowDown:
           case Outcome::LockedOut:

@@ -110,9 +110,10 @@ class WebServerTest : public ::testing::Test {
     for (;;) {
       if (auto a = parseAnswer(got)) return *a;
       if (s.state() != QAbstractSocket::ConnectedState) return {0, {}, got, true};
-      QSignalSpy ready(&s, &QTcpSocket::readyRead);
-      QSignalSpy gone(&s, &QTcpSocket::disconnected);
-      if (!ready.wait(kWaitMs) && gone.isEmpty()) return {0, {}, got, false};
+      if (!QTest::qWaitFor(
+              [&s] { return s.bytesAvailable() > 0 || s.state() != QAbstractSocket::ConnectedState; },
+              kWaitMs))
+        return {0, {}, got, false};
       got += s.readAll();
     }
   }
@@ -418,6 +419,16 @@ TEST_F(WebServerTest, IdleAndSurplusConnectionsAreClosed) {
   third.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
   EXPECT_TRUE(thirdGone.wait(kWaitMs));
   EXPECT_TRUE(aGone.count() > 0 || aGone.wait(kWaitMs));
+}
+
+TEST_F(WebServerTest, ARequestBeyondSixteenKiBClosesItsConnection) {
+  start();
+  const HttpAnswer a = http("POST /api/signin HTTP/1.1\r\nHost: " + host() +
+                            "\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(20000, 'x'));
+  EXPECT_TRUE(a.closed);
+  EXPECT_EQ(a.status, 0);
+  // And headers without end.
+  EXPECT_TRUE(http("GET / HTTP/1.1\r\nHost: " + host() + "\r\nX-Pad: " + QByteArray(20000, 'y')).closed);
 }
 
 TEST_F(WebServerTest, AWebSocketOutlivesTheIdleTimeOfHttpConnections) {
