@@ -5,8 +5,8 @@
 //   encoded and written to ten sockets, the sockets flushed and read by plain TCP readers that
 //   only look for the tick's last message). Ten ticks a second make the CPU share.
 // Run it inside scripts/isolated-net.sh for a loopback of its own.
-#include "remote/fake_remote_port.h"
 #include "remote/web_server.h"
+#include "support/fake_remote_port.h"
 #include "support/virtual_clock.h"
 
 #include <QCoreApplication>
@@ -26,6 +26,7 @@ namespace {
 
 struct Bench {
   explicit Bench(int amps) : port(amps) {
+    port.passwords[QStringLiteral("manager-pw")] = OperatingMode::Manager;
     server.limits().silentMs = 1 << 30;  // the plain readers never answer a ping
     WebServer::Config c;
     c.enabled = true;
@@ -68,17 +69,17 @@ void BM_WebCommandToAction(benchmark::State& state) {
     state.PauseTiming();
     b.clock.advance(20);
     state.ResumeTiming();
-    const qsizetype before = b.port.actions.size();
+    const qsizetype before = b.port.calls.size();
     ++id;
     page.sendTextMessage(
         QStringLiteral(R"({"id":%1,"cmd":"channel.att","position":50,"channel":"a","db":%2})")
             .arg(id)
             .arg(id % 36));
-    if (!Bench::turnUntil([&] { return b.port.actions.size() > before; })) return state.SkipWithError("lost");
-    if (b.port.actions.size() > 10000) {
+    if (!Bench::turnUntil([&] { return b.port.calls.size() > before; })) return state.SkipWithError("lost");
+    if (b.port.calls.size() > 10000) {
       state.PauseTiming();
-      b.port.actions.clear();
-      b.port.reportLines.clear();
+      b.port.calls.clear();
+      b.port.reported.clear();
       state.ResumeTiming();
     }
   }
@@ -124,7 +125,7 @@ void BM_TenPagesHundredAmpsTick(benchmark::State& state) {
   for (auto _ : state) {
     ++tick;
     for (int p = 1; p <= 100; ++p) {
-      for (auto& c : b.port.amps[std::size_t(p)].channels) c.meter = (tick + p) % 40;
+      for (auto& c : b.port.amp(p).state.channels) c.meter = (tick + p) % 40;
     }
     b.clock.advance(100);
     // The tick's last message: every reader has all of it once it has this.

@@ -32,8 +32,8 @@ struct CommandDef {
   unsigned fields;
 };
 
-constexpr std::array<CommandDef, 14> kCommands{{
-    {CommandKind::State, "state", 0},
+// The controls of the shared table; "state" is the page's own.
+constexpr std::array<CommandDef, 13> kCommands{{
     {CommandKind::AmpPower, "amp.power", kPosition | kValue},
     {CommandKind::ChannelAtt, "channel.att", kPosition | kChannel | kDb},
     {CommandKind::ChannelMute, "channel.mute", kPosition | kChannel | kValue},
@@ -102,7 +102,7 @@ QString readField(const QJsonObject& o, Field field, Command& c) {
         c.value = i;
       } else if (field == kSlot) {
         if (i < 0 || i > 5) return web_text::OutOfRange.arg(i);
-        c.number = i;
+        c.value = i;  // the table's preset slot
       } else {
         c.number = i;
       }
@@ -209,6 +209,10 @@ WebRequest parseWebMessage(QByteArrayView utf8) {
     return r;
   }
   const QByteArray name = cmd.toString().toUtf8();
+  if (name == "state") {
+    r.wholeState = true;
+    return r;
+  }
   const CommandDef* def = nullptr;
   for (const CommandDef& d : kCommands) {
     if (std::string_view(name.constData(), std::size_t(name.size())) == d.name) def = &d;
@@ -237,7 +241,7 @@ QString commandName(CommandKind kind) {
   return {};
 }
 
-QString modeName(OperatingMode mode) {
+QString sessionModeName(OperatingMode mode) {
   switch (mode) {
     case OperatingMode::Manager:
       return QStringLiteral("Manager");
@@ -299,8 +303,8 @@ QJsonObject masterJson(const MasterState& master) {
 
 QByteArray encodeHello(OperatingMode mode, OperatingMode session) {
   return compact(QJsonObject{{QStringLiteral("type"), QStringLiteral("hello")},
-                             {QStringLiteral("mode"), modeName(mode)},
-                             {QStringLiteral("session"), modeName(session)}});
+                             {QStringLiteral("mode"), sessionModeName(mode)},
+                             {QStringLiteral("session"), sessionModeName(session)}});
 }
 
 QByteArray encodeState(OperatingMode mode, const RemotePort& port) {
@@ -313,7 +317,7 @@ QByteArray encodeState(OperatingMode mode, const RemotePort& port) {
     if (port.zoneExists(z)) zones.append(zoneJson(port.zoneState(z)));
   }
   return compact(QJsonObject{{QStringLiteral("type"), QStringLiteral("state")},
-                             {QStringLiteral("mode"), modeName(mode)},
+                             {QStringLiteral("mode"), sessionModeName(mode)},
                              {QStringLiteral("amps"), amps},
                              {QStringLiteral("zones"), zones},
                              {QStringLiteral("master"), masterJson(port.masterState())}});
@@ -372,7 +376,7 @@ QByteArray encodeMaster(const MasterState& master) {
 
 QByteArray encodeMode(OperatingMode mode) {
   return compact(QJsonObject{{QStringLiteral("type"), QStringLiteral("mode")},
-                             {QStringLiteral("mode"), modeName(mode)}});
+                             {QStringLiteral("mode"), sessionModeName(mode)}});
 }
 
 QByteArray encodeReport(const QString& line) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/operating_mode.h"
+#include "remote/remote_commands.h"
 #include "remote/remote_port.h"
 
 #include <QByteArray>
@@ -13,33 +14,6 @@
 #include <optional>
 
 namespace corvane::remote {
-
-// One remote command as the page sends it.
-enum class CommandKind {
-  State,
-  AmpPower,
-  ChannelAtt,
-  ChannelMute,
-  ChannelSolo,
-  ZoneOn,
-  ZoneOff,
-  ZoneAtt,
-  ZoneMute,
-  ZoneSolo,
-  MasterOn,
-  MasterOff,
-  MasterMute,
-  PresetLoad,
-};
-
-struct Command {
-  CommandKind kind = CommandKind::State;
-  int number = 0;   // position, zone or preset slot
-  int channel = 0;  // 1 A, 2 B
-  int value = 0;    // a switch: 0 or 1
-  double db = 0;    // an attenuation
-  bool operator==(const Command&) const = default;
-};
 
 namespace web_text {
 inline const QString TooLarge = QStringLiteral("message larger than %1 bytes");
@@ -58,8 +32,10 @@ inline constexpr int kMaxWebMessageBytes = 4096;
 // One message of the page: its id when it could be read, and the command or the refusal.
 struct WebRequest {
   std::optional<qint64> id;
-  std::optional<Command> command;
-  QString error;  // empty when `command` is set
+  bool wholeState = false;         // {"cmd":"state"}
+  std::optional<Command> command;  // a command of the shared table
+  QString error;                   // empty when it is one of the two
+  [[nodiscard]] bool good() const { return wholeState || command.has_value(); }
 };
 
 // Pure: no state, no allocation beyond the message's own.
@@ -68,7 +44,7 @@ struct WebRequest {
 [[nodiscard]] QString commandName(CommandKind kind);
 
 // "User", "Manager", "Locked"; "None" without a mode.
-[[nodiscard]] QString modeName(OperatingMode mode);
+[[nodiscard]] QString sessionModeName(OperatingMode mode);
 
 [[nodiscard]] QJsonObject ampJson(const AmpIdentity& identity, const AmpState& state, qint64 lostMs);
 [[nodiscard]] QJsonObject zoneJson(const ZoneState& zone);

@@ -3,8 +3,9 @@
 // their subscriptions.
 #include "remote/web_server.h"
 
-#include "access/access_control.h"
 #include "core/registry.h"
+#include "remote/change_watch.h"
+#include "remote/remote_commands.h"
 #include "remote/web_json.h"
 
 #include <QAbstractHttpServer>
@@ -37,140 +38,6 @@ using Status = QHttpServerResponder::StatusCode;
 constexpr qint64 kMaxBacklogBytes = 1 << 20;
 constexpr qint64 kSecondMs = 1000;
 constexpr int kRefusedCloseMs = 2000;  // a refused WebSocket that never answers the close
-
-// ---- The remote commands: what each needs of the mode and the checks before the action ----
-
-namespace command_text {
-const QString ModeRefused = QStringLiteral("%1: not allowed");
-const QString NoMode = QStringLiteral("No operating mode");
-const QString NoAmplifier = QStringLiteral("no amplifier at position %1");
-const QString NoZone = QStringLiteral("no zone %1");
-const QString OutOfRange = QStringLiteral("out of range: %1");
-const QString RunsDirectly = QStringLiteral("amplifier %1 runs directly");
-const QString PresetMissing = QStringLiteral("no preset S%1");
-const QString Busy = QStringLiteral("busy: a question is open on the desk");
-}  // namespace command_text
-
-enum class Needs { Read, Operate, Adjust };
-
-Needs needsOf(CommandKind k) {
-  switch (k) {
-    case CommandKind::State:
-      return Needs::Read;
-    case CommandKind::AmpPower:
-    case CommandKind::ZoneOff:
-    case CommandKind::MasterOff:
-      return Needs::Operate;
-    default:
-      return Needs::Adjust;
-  }
-}
-
-bool onAmp(CommandKind k) {
-  return k == CommandKind::AmpPower || k == CommandKind::ChannelAtt || k == CommandKind::ChannelMute ||
-         k == CommandKind::ChannelSolo;
-}
-
-bool onZone(CommandKind k) {
-  return k == CommandKind::ZoneOn || k == CommandKind::ZoneOff || k == CommandKind::ZoneAtt ||
-         k == CommandKind::ZoneMute || k == CommandKind::ZoneSolo;
-}
-
-// Checks and runs one command with `mode`; the refusal's text, empty when it was done. `what`
-// gets the arguments for the report line.
-QString runCommand(RemotePort& port, OperatingMode mode, const Command& c, QString& what) {
-  const Needs needs = needsOf(c.kind);
-  if (needs == Needs::Read) return {};
-  // Nothing is queued for later: the operator is deciding something at the desk.
-  if (port.modalOpen()) return command_text::Busy;
-  if (!(needs == Needs::Adjust ? mayAdjust(mode) : mayOperate(mode))) {
-    const QString text = AccessControl::modeText(mode);
-    return command_text::ModeRefused.arg(text.isEmpty() ? command_text::NoMode : text);
-  }
-  const int n = c.number;
-  if (onAmp(c.kind) && !port.ampExists(n)) return command_text::NoAmplifier.arg(n);
-  if (onZone(c.kind) && !port.zoneExists(n)) return command_text::NoZone.arg(n);
-  if (onAmp(c.kind) || onZone(c.kind)) what = QStringLiteral(" %1").arg(n);
-  if (c.channel != 0) what += c.channel == 1 ? QStringLiteral(" a") : QStringLiteral(" b");
-  const bool on = c.value == 1;
-  switch (c.kind) {
-    case CommandKind::AmpPower:
-    case CommandKind::ChannelMute:
-    case CommandKind::ChannelSolo:
-    case CommandKind::ZoneMute:
-    case CommandKind::ZoneSolo:
-    case CommandKind::MasterMute:
-      what += QStringLiteral(" %1").arg(c.value);
-      break;
-    case CommandKind::ChannelAtt:
-    case CommandKind::ZoneAtt: {
-      double bottom = 0;
-      if (c.kind == CommandKind::ChannelAtt) {
-        bottom = port.channelBottomDb(n, c.channel);
-      } else {
-        const ZoneState z = port.zoneState(n);
-        bottom = z.members.empty() ? 0 : port.channelBottomDb(z.members.front(), 2);
-      }
-      if (!std::isfinite(c.db) || c.db < 0 || c.db > bottom) return command_text::OutOfRange.arg(c.db);
-      what += QStringLiteral(" %1 dB").arg(c.db, 0, 'f', 1);
-      break;
-    }
-    case CommandKind::PresetLoad:
-      if (c.number < 0 || c.number > 5) return command_text::OutOfRange.arg(c.number);
-      if (!port.presetExists(c.number)) return command_text::PresetMissing.arg(c.number);
-      what = QStringLiteral(" %1").arg(c.number);
-      break;
-    default:
-      break;
-  }
-  switch (c.kind) {
-    case CommandKind::AmpPower:
-      if (!port.ampIdentity(n).powerSwitchable) return command_text::RunsDirectly.arg(n);
-      if ((port.ampState(n).power != 0) != on) port.togglePower(n);
-      return {};
-    case CommandKind::ChannelAtt:
-      port.setChannelAttenuation(n, c.channel, c.db);
-      return {};
-    case CommandKind::ChannelMute:
-      if ((port.ampState(n).channels.at(std::size_t(c.channel - 1)).mute != 0) != on)
-        port.toggleChannelMute(n, c.channel);
-      return {};
-    case CommandKind::ChannelSolo:
-      if ((port.ampState(n).channels.at(std::size_t(c.channel - 1)).solo != 0) != on)
-        port.toggleChannelSolo(n, c.channel);
-      return {};
-    case CommandKind::ZoneOn:
-      port.startZoneOn(n);
-      return {};
-    case CommandKind::ZoneOff:
-      port.zoneOff(n);
-      return {};
-    case CommandKind::ZoneAtt:
-      port.setZoneAttenuation(n, c.db);
-      return {};
-    case CommandKind::ZoneMute:
-      if ((port.zoneState(n).mute != 0) != on) port.toggleZoneMute(n);
-      return {};
-    case CommandKind::ZoneSolo:
-      if ((port.zoneState(n).solo != 0) != on) port.toggleZoneSolo(n);
-      return {};
-    case CommandKind::MasterOn:
-      port.masterOn();
-      return {};
-    case CommandKind::MasterOff:
-      port.masterOff();
-      return {};
-    case CommandKind::MasterMute:
-      if ((port.masterState().mute != 0) != on) port.toggleMasterMute();
-      return {};
-    case CommandKind::PresetLoad:
-      port.loadPreset(c.number);
-      return {};
-    case CommandKind::State:
-      return {};
-  }
-  return {};
-}
 
 // ---- Connections ----
 
@@ -313,13 +180,13 @@ struct WebServer::Impl {
   std::vector<std::unique_ptr<Client>> clients;
   qint64 lastPingMs = 0;
 
-  // What the clients were last told.
+  // What the clients were last told: the fleet's shape, whose change sends the whole state,
+  // and the states whose changes are pushed.
   std::vector<int> shown;  // positions that exist
   std::vector<AmpIdentity> identities;
-  std::vector<AmpState> amps;
-  std::vector<ZoneState> zones;  // index = zone number
-  std::vector<char> zoneShown;   // index = zone number
-  MasterState master;
+  std::vector<std::vector<int>> zoneMembers;  // index = zone number
+  std::vector<char> zoneShown;                // index = zone number
+  ChangeWatch watch;
 };
 
 class WebServer::Impl::Front final : public QAbstractHttpServer {
@@ -414,7 +281,7 @@ void WebServer::Impl::handleHttp(const QHttpServerRequest& request, QHttpServerR
         using Outcome = WebAccess::SignIn::Outcome;
         switch (s.outcome) {
           case Outcome::Granted:
-            a = json(Status::Ok, {{QStringLiteral("mode"), modeName(s.mode)}});
+            a = json(Status::Ok, {{QStringLiteral("mode"), sessionModeName(s.mode)}});
             a.headers.emplace_back("Set-Cookie", WebAccess::setCookieHeader(s.token));
             break;
           case Outcome::Refused:
@@ -444,7 +311,7 @@ void WebServer::Impl::handleHttp(const QHttpServerRequest& request, QHttpServerR
     if (!only(Method::Get)) {
       a = {Status::MethodNotAllowed, {}, {}, {}};
     } else if (const auto mode = access.session(request.value("cookie"))) {
-      a = json(Status::Ok, {{QStringLiteral("mode"), modeName(*mode)}});
+      a = json(Status::Ok, {{QStringLiteral("mode"), sessionModeName(*mode)}});
     } else {
       a = {Status::Unauthorized, {}, {}, {}};
     }
@@ -522,7 +389,7 @@ void WebServer::Impl::onText(Client& c, const QString& text) {
   if (c.gone) return;
   c.lastTrafficMs = now();
   const WebRequest r = parseWebMessage(text.toUtf8());
-  if (!r.command) return send(c, encodeError(r.id, r.error));
+  if (!r.good()) return send(c, encodeError(r.id, r.error));
   const qint64 id = *r.id;
   // The session may have ended (signed out, expired) while the socket stayed open.
   const std::optional<OperatingMode> session = access.session(c.cookie);
@@ -531,8 +398,7 @@ void WebServer::Impl::onText(Client& c, const QString& text) {
     return;
   }
   c.session = *session;
-  const Command& cmd = *r.command;
-  if (cmd.kind == CommandKind::State) {
+  if (r.wholeState) {
     if (now() - c.lastStateMs < kSecondMs) return send(c, encodeError(id, web_server_text::StateTooOften));
     sendState(c);
     return send(c, encodeResult(id));
@@ -544,34 +410,34 @@ void WebServer::Impl::onText(Client& c, const QString& text) {
   if (c.controls >= limits.maxControlsPerSecond)
     return send(c, encodeError(id, web_server_text::RateLimited.arg(limits.maxControlsPerSecond)));
   ++c.controls;
-  QString what;
-  const QString refused = runCommand(port, effective(c), cmd, what);
-  if (!refused.isEmpty()) return send(c, encodeError(id, refused));
+  const Command& cmd = *r.command;
+  const Outcome done = runCommand(port, cmd, effective(c));
+  if (!done.done()) return send(c, encodeError(id, done.refused));
   send(c, encodeResult(id));
   // The report names the sender: a remote action is told apart from one at the desk.
-  const int position = onAmp(cmd.kind) ? cmd.number : 0;
-  port.report(position, position != 0 ? cmd.channel : 0,
-              QStringLiteral("Web %1 %2%3").arg(c.address, commandName(cmd.kind), what));
+  QString target;
+  if (actsOnAmplifier(cmd.kind) || actsOnZone(cmd.kind)) target = QStringLiteral(" %1").arg(cmd.number);
+  if (cmd.channel != 0) target += cmd.channel == 1 ? QStringLiteral(" a") : QStringLiteral(" b");
+  port.report(reportPosition(cmd), reportChannel(cmd),
+              QStringLiteral("Web %1 %2%3%4").arg(c.address, commandName(cmd.kind), target, done.what));
 }
 
 void WebServer::Impl::takeBase() {
   shown.clear();
   identities.clear();
-  amps.clear();
   for (int p = 1; p <= port.ampCount(); ++p) {
     if (!port.ampExists(p)) continue;
     shown.push_back(p);
     identities.push_back(port.ampIdentity(p));
-    amps.push_back(port.ampState(p));
   }
-  zones.assign(std::size_t(kMaxZones) + 1, ZoneState{});
+  zoneMembers.assign(std::size_t(kMaxZones) + 1, {});
   zoneShown.assign(std::size_t(kMaxZones) + 1, 0);
   for (int z = 1; z <= kMaxZones; ++z) {
     if (!port.zoneExists(z)) continue;
     zoneShown.at(std::size_t(z)) = 1;
-    zones.at(std::size_t(z)) = port.zoneState(z);
+    zoneMembers.at(std::size_t(z)) = port.zoneState(z).members;
   }
-  master = port.masterState();
+  watch.rebase(port);
 }
 
 void WebServer::Impl::dropGone() {
@@ -674,7 +540,8 @@ void WebServer::onTick() {
     }
   }
 
-  // Amplifiers shown or gone, renamed or moved: everyone gets the whole state again.
+  // Amplifiers shown or gone, renamed or moved, zones made or changed in members: everyone gets
+  // the whole state again.
   std::vector<int> shown;
   for (int p = 1; p <= d.port.ampCount(); ++p) {
     if (d.port.ampExists(p)) shown.push_back(p);
@@ -685,7 +552,7 @@ void WebServer::onTick() {
   for (int z = 1; !whole && z <= kMaxZones; ++z) {
     const bool exists = d.port.zoneExists(z);
     whole = exists != (d.zoneShown.at(std::size_t(z)) != 0) ||
-            (exists && d.port.zoneState(z).members != d.zones.at(std::size_t(z)).members);
+            (exists && d.port.zoneState(z).members != d.zoneMembers.at(std::size_t(z)));
   }
   if (whole) {
     d.takeBase();
@@ -695,24 +562,16 @@ void WebServer::onTick() {
     return;
   }
   // One tick every 100 ms: at most ten pushes a second per amplifier, meters included.
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const AmpState now = d.port.ampState(shown[i]);
-    if (now == d.amps[i]) continue;
-    d.amps[i] = now;
-    d.broadcast(encodeAmp(d.identities[i], now, d.port.msSinceLastReply(shown[i])));
+  for (const ChangeWatch::AmpChange& change : d.watch.changedAmps(d.port)) {
+    const auto at = std::find(d.shown.begin(), d.shown.end(), change.position);
+    if (at == d.shown.end()) continue;
+    const AmpIdentity& who = d.identities.at(std::size_t(at - d.shown.begin()));
+    d.broadcast(encodeAmp(who, change.state, d.port.msSinceLastReply(change.position)));
   }
-  for (int z = 1; z <= kMaxZones; ++z) {
-    if (d.zoneShown.at(std::size_t(z)) == 0) continue;
-    ZoneState& before = d.zones.at(std::size_t(z));
-    const ZoneState now = d.port.zoneState(z);
-    if (now == before) continue;
-    before = now;
-    d.broadcast(encodeZone(now));
+  for (const ZoneState& zone : d.watch.changedZones(d.port)) {
+    if (d.port.zoneExists(zone.number)) d.broadcast(encodeZone(zone));
   }
-  if (const MasterState m = d.port.masterState(); !(m == d.master)) {
-    d.master = m;
-    d.broadcast(encodeMaster(m));
-  }
+  if (const auto master = d.watch.changedMaster(d.port)) d.broadcast(encodeMaster(*master));
 }
 
 }  // namespace corvane::remote

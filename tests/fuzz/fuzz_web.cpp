@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace corvane::remote;
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the fuzzer's bytes as chars
   const WebRequest r = parseWebMessage(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
-  if (r.command.has_value() == !r.error.isEmpty()) std::abort();
-  if (r.command && !r.id) std::abort();
-  if (r.command && size > std::size_t(kMaxWebMessageBytes)) std::abort();
+  if (r.good() == !r.error.isEmpty() || (r.wholeState && r.command)) std::abort();
+  if (r.good() && !r.id) std::abort();
+  if (r.good() && size > std::size_t(kMaxWebMessageBytes)) std::abort();
   if (r.command && commandName(r.command->kind).isEmpty()) std::abort();
   return 0;
 }

@@ -1,7 +1,7 @@
 // The web remote's JSON: the page's commands read into remote commands or refused with their
 // text, and the server's messages as the page reads them.
 #include "remote/web_json.h"
-#include "fake_remote_port.h"
+#include "support/fake_remote_port.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,41 +13,56 @@ namespace corvane::remote {
 namespace {
 
 struct GoodCase {
+  GoodCase(const char* t, CommandKind k, int n = 0, int c = 0, std::optional<int> v = {},
+           std::optional<double> d = {})
+      : text(t), kind(k), number(n), channel(c), value(v), db(d) {}
   const char* text;
-  Command command;
+  CommandKind kind;
+  int number;
+  int channel;
+  std::optional<int> value;
+  std::optional<double> db;
 };
 
 TEST(WebJson, ReadsEveryCommandWithItsFields) {
   const GoodCase cases[] = {
-      {R"({"id":1,"cmd":"state"})", {CommandKind::State}},
-      {R"({"id":2,"cmd":"amp.power","position":3,"value":1})", {CommandKind::AmpPower, 3, 0, 1}},
-      {R"({"id":3,"cmd":"channel.att","position":2,"channel":"b","db":12.5})",
-       {CommandKind::ChannelAtt, 2, 2, 0, 12.5}},
-      {R"({"id":4,"cmd":"channel.mute","position":1,"channel":"a","value":0})",
-       {CommandKind::ChannelMute, 1, 1, 0}},
-      {R"({"id":5,"cmd":"channel.solo","position":7,"channel":"b","value":1})",
-       {CommandKind::ChannelSolo, 7, 2, 1}},
-      {R"({"id":6,"cmd":"zone.on","zone":4})", {CommandKind::ZoneOn, 4}},
-      {R"({"id":7,"cmd":"zone.off","zone":18})", {CommandKind::ZoneOff, 18}},
-      {R"({"id":8,"cmd":"zone.att","zone":2,"db":0})", {CommandKind::ZoneAtt, 2, 0, 0, 0}},
-      {R"({"id":9,"cmd":"zone.mute","zone":1,"value":1})", {CommandKind::ZoneMute, 1, 0, 1}},
-      {R"({"id":10,"cmd":"zone.solo","zone":1,"value":0})", {CommandKind::ZoneSolo, 1, 0, 0}},
-      {R"({"id":11,"cmd":"master.on"})", {CommandKind::MasterOn}},
-      {R"({"id":12,"cmd":"master.off"})", {CommandKind::MasterOff}},
-      {R"({"id":13,"cmd":"master.mute","value":1})", {CommandKind::MasterMute, 0, 0, 1}},
-      {R"({"id":14,"cmd":"preset.load","slot":5})", {CommandKind::PresetLoad, 5}},
+      {R"({"id":2,"cmd":"amp.power","position":3,"value":1})", CommandKind::AmpPower, 3, 0, 1},
+      {R"({"id":3,"cmd":"channel.att","position":2,"channel":"b","db":12.5})", CommandKind::ChannelAtt, 2, 2,
+       std::nullopt, 12.5},
+      {R"({"id":4,"cmd":"channel.mute","position":1,"channel":"a","value":0})", CommandKind::ChannelMute, 1,
+       1, 0},
+      {R"({"id":5,"cmd":"channel.solo","position":7,"channel":"b","value":1})", CommandKind::ChannelSolo, 7,
+       2, 1},
+      {R"({"id":6,"cmd":"zone.on","zone":4})", CommandKind::ZoneOn, 4},
+      {R"({"id":7,"cmd":"zone.off","zone":18})", CommandKind::ZoneOff, 18},
+      {R"({"id":8,"cmd":"zone.att","zone":2,"db":0})", CommandKind::ZoneAtt, 2, 0, std::nullopt, 0.0},
+      {R"({"id":9,"cmd":"zone.mute","zone":1,"value":1})", CommandKind::ZoneMute, 1, 0, 1},
+      {R"({"id":10,"cmd":"zone.solo","zone":1,"value":0})", CommandKind::ZoneSolo, 1, 0, 0},
+      {R"({"id":11,"cmd":"master.on"})", CommandKind::MasterOn},
+      {R"({"id":12,"cmd":"master.off"})", CommandKind::MasterOff},
+      {R"({"id":13,"cmd":"master.mute","value":1})", CommandKind::MasterMute, 0, 0, 1},
+      {R"({"id":14,"cmd":"preset.load","slot":5})", CommandKind::PresetLoad, 0, 0, 5},
       // Fields it does not need are ignored; an integer may be written as 3.0.
-      {R"({"id":15.0,"cmd":"amp.power","position":3.0,"value":0,"extra":[1,2]})",
-       {CommandKind::AmpPower, 3, 0, 0}},
+      {R"({"id":15.0,"cmd":"amp.power","position":3.0,"value":0,"extra":[1,2]})", CommandKind::AmpPower, 3, 0,
+       0},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.text);
     const WebRequest r = parseWebMessage(QByteArray(c.text));
     ASSERT_TRUE(r.command.has_value()) << r.error.toStdString();
-    EXPECT_EQ(*r.command, c.command);
+    EXPECT_EQ(r.command->kind, c.kind);
+    EXPECT_EQ(r.command->number, c.number);
+    EXPECT_EQ(r.command->channel, c.channel);
+    EXPECT_EQ(r.command->value, c.value);
+    EXPECT_EQ(r.command->db, c.db);
+    EXPECT_FALSE(r.wholeState);
     EXPECT_TRUE(r.error.isEmpty());
     EXPECT_TRUE(r.id.has_value());
   }
+  const WebRequest state = parseWebMessage(R"({"id":1,"cmd":"state"})");
+  EXPECT_TRUE(state.wholeState);
+  EXPECT_FALSE(state.command.has_value());
+  EXPECT_EQ(state.id, 1);
 }
 
 struct BadCase {
@@ -100,7 +115,7 @@ TEST(WebJson, RefusesWhatIsNotACommandWithItsText) {
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.text.left(80).toStdString());
     const WebRequest r = parseWebMessage(c.text);
-    EXPECT_FALSE(r.command.has_value());
+    EXPECT_FALSE(r.good());
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.id, c.id);
   }
@@ -110,17 +125,21 @@ TEST(WebJson, AMessageOfExactly4KiBIsRead) {
   QByteArray text = R"({"id":1,"cmd":"state","pad":")";
   text += QByteArray(4096 - text.size() - 2, 'x') + "\"}";
   ASSERT_EQ(text.size(), 4096);
-  EXPECT_TRUE(parseWebMessage(text).command.has_value());
+  EXPECT_TRUE(parseWebMessage(text).good());
 }
 
 QJsonObject object(const QByteArray& message) { return QJsonDocument::fromJson(message).object(); }
 
 TEST(WebJson, WritesTheStateAsThePageReadsIt) {
   test::FakeRemotePort port(2);
-  port.ids[2].bridged = true;
-  port.amps[2].connected = 0;
-  port.amps[1].power = 1;
-  port.amps[1].channels[0] = {12.0F, 1, 0, 0, 1, 0, 7.96F, 1, 17};
+  for (int p = 1; p <= 2; ++p) {
+    port.amp(p).identity.name = QStringLiteral("AMP %1").arg(p);
+    port.amp(p).identity.address = QStringLiteral("10.77.1.%1").arg(p);
+  }
+  port.amp(2).identity.bridged = true;
+  port.amp(2).state.connected = 0;
+  port.amp(1).state.power = 1;
+  port.amp(1).state.channels[0] = {12.0F, 1, 0, 0, 1, 0, 7.96F, 1, 17};
   port.master.mute = 1;
   const QJsonObject s = object(encodeState(OperatingMode::User, port));
   EXPECT_EQ(s.value("type").toString(), "state");

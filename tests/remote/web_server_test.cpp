@@ -1,7 +1,7 @@
 // The web server over real loopback sockets: HTTP clients and WebSocket clients against a fake
 // application, time on the virtual clock, waits on the sockets' signals.
 #include "remote/web_server.h"
-#include "fake_remote_port.h"
+#include "support/fake_remote_port.h"
 #include "support/virtual_clock.h"
 
 #include <QHostAddress>
@@ -141,7 +141,12 @@ class WebServerTest : public ::testing::Test {
     return c;
   }
 
-  test::FakeRemotePort port{3};
+  test::FakeRemotePort port = [] {
+    test::FakeRemotePort p{3};
+    p.passwords = {{QStringLiteral("user-pw"), OperatingMode::User},
+                   {QStringLiteral("manager-pw"), OperatingMode::Manager}};
+    return p;
+  }();
   test::VirtualClock clock;
   WebAccess access{port, [this] { return clock.nowMs(); },
                    [this](const QString& l) { port.report(0, 0, l); }};
@@ -235,7 +240,7 @@ TEST_F(WebServerTest, WebSocketWithoutSessionOrFromAnotherOriginIsClosedUnanswer
     EXPECT_TRUE(client->received.isEmpty());
   }
   EXPECT_EQ(server.clientCount(), 0);
-  EXPECT_TRUE(port.actions.isEmpty());
+  EXPECT_TRUE(port.calls.isEmpty());
 }
 
 TEST_F(WebServerTest, SignedInSocketGetsHelloAndStateAndRunsCommands) {
@@ -248,18 +253,18 @@ TEST_F(WebServerTest, SignedInSocketGetsHelloAndStateAndRunsCommands) {
 
   const QJsonObject done = c->command(R"({"id":5,"cmd":"amp.power","position":3,"value":1})");
   EXPECT_EQ(done.value("type").toString(), "result");
-  EXPECT_EQ(port.actions, QStringList{"power 3"});
+  EXPECT_EQ(port.calls, QStringList{"togglePower 3"});
   // The report names the sender, as OSC's lines do, and the line reaches the page too.
-  EXPECT_EQ(port.reportLines.last(), "3 0 Web 127.0.0.1 amp.power 3 1");
+  EXPECT_EQ(port.reported.last(), "3 0 Web 127.0.0.1 amp.power 3 1");
 
   // Already on: nothing to do, as a click on a lit button would not switch it off.
   EXPECT_EQ(c->command(R"({"id":6,"cmd":"amp.power","position":3,"value":1})").value("type").toString(),
             "result");
-  EXPECT_EQ(port.actions.size(), 1);
+  EXPECT_EQ(port.calls.size(), 1);
 
   const QJsonObject att = c->command(R"({"id":7,"cmd":"channel.att","position":2,"channel":"b","db":12})");
   EXPECT_EQ(att.value("type").toString(), "result");
-  EXPECT_EQ(port.actions.last(), "att 2 2 12");
+  EXPECT_EQ(port.calls.last(), "setChannelAttenuation 2 2 12");
 
   struct Refusal {
     QByteArray json;
@@ -268,7 +273,7 @@ TEST_F(WebServerTest, SignedInSocketGetsHelloAndStateAndRunsCommands) {
   for (const Refusal& r : {
            Refusal{R"({"id":8,"cmd":"amp.power","position":9,"value":1})", "no amplifier at position 9"},
            Refusal{R"({"id":9,"cmd":"zone.on","zone":4})", "no zone 4"},
-           Refusal{R"({"id":10,"cmd":"channel.att","position":2,"channel":"a","db":43})", "out of range: 43"},
+           Refusal{R"({"id":10,"cmd":"channel.att","position":2,"channel":"a","db":81})", "out of range: 81"},
            Refusal{R"({"id":11,"cmd":"preset.load","slot":3})", "no preset S3"},
            Refusal{R"({"id":12,"cmd":"reboot"})", "unknown command"},
        }) {
@@ -280,7 +285,7 @@ TEST_F(WebServerTest, SignedInSocketGetsHelloAndStateAndRunsCommands) {
   port.modal = true;
   EXPECT_EQ(c->command(R"({"id":13,"cmd":"master.off"})").value("error").toString(),
             "busy: a question is open on the desk");
-  EXPECT_EQ(port.actions.size(), 2);
+  EXPECT_EQ(port.calls.size(), 2);
 }
 
 TEST_F(WebServerTest, TheSessionModeAndLockedModeDecideWhatAPageMayDo) {
@@ -307,7 +312,7 @@ TEST_F(WebServerTest, TheSessionModeAndLockedModeDecideWhatAPageMayDo) {
   EXPECT_EQ(
       manager->command(R"({"id":4,"cmd":"amp.power","position":1,"value":1})").value("error").toString(),
       "Locked Mode: not allowed");
-  EXPECT_EQ(port.actions, QStringList{"master off"});
+  EXPECT_EQ(port.calls, QStringList{"masterOff"});
 }
 
 TEST_F(WebServerTest, ChangesArePushedAtMostTenTimesASecondPerAmplifier) {
@@ -315,7 +320,7 @@ TEST_F(WebServerTest, ChangesArePushedAtMostTenTimesASecondPerAmplifier) {
   auto c = signedInClient();
   const int before = int(c->received.size());
   // Three changes within one tick: one message with the last.
-  for (int meter : {5, 9, 14}) port.amps[2].channels[0].meter = meter;
+  for (int meter : {5, 9, 14}) port.amp(2).state.channels[0].meter = meter;
   port.master.mute = 1;
   clock.advance(100);
   ASSERT_TRUE(c->waitFor(before + 2));
@@ -376,7 +381,7 @@ TEST_F(WebServerTest, AnOversizedMessageClosesTheSocket) {
   c->socket.sendTextMessage(QString(5000, QLatin1Char('x')));
   ASSERT_TRUE(c->waitClosed());
   EXPECT_EQ(c->socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
-  EXPECT_TRUE(port.actions.isEmpty());
+  EXPECT_TRUE(port.calls.isEmpty());
 }
 
 TEST_F(WebServerTest, NotJsonIsAnsweredAndTheSocketStays) {
