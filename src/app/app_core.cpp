@@ -2,6 +2,7 @@
 #include "app/app_core.h"
 
 #include "app/startup.h"
+#include "remote/metrics.h"
 
 namespace corvane {
 
@@ -32,9 +33,17 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
   udp_.setReceiver([this](Endpoint e, const Datagram& d) { reception_.onDatagram(e, d); });
   remotePort_ = std::make_unique<AppRemotePort>(*this);
   osc_ = std::make_unique<remote::OscServer>(*remotePort_, timers_);
+  // Sign-in refusals and lock-outs go to the event report with the client's address.
+  webAccess_ = std::make_unique<remote::WebAccess>(
+      *remotePort_, [this] { return timers_.nowMs(); },
+      [this](const QString& line) { remotePort_->report(0, 0, line); });
+  web_ = std::make_unique<remote::WebServer>(*remotePort_, *webAccess_, timers_, TimerId::Timer_Web);
+  web_->setMetricsSource([this] { return remote::renderMetrics(*remotePort_); });
 }
 
 AppCore::~AppCore() {
+  web_.reset();
+  webAccess_.reset();
   osc_.reset();
   remotePort_.reset();
   udp_.setReceiver({});
@@ -68,6 +77,10 @@ void AppCore::initialise() {
     report_.reportNote(data_folder_text::PerUserNote.arg(files_.path));
   if (const QString failure = osc_->start(persistence_.settings().osc); !failure.isEmpty())
     prompts_.showMessage(failure);
+  const WebSettings& w = persistence_.settings().web;
+  if (const QString failure = web_->start({w.enabled, w.address, w.port, w.names, w.metrics});
+      !failure.isEmpty())
+    prompts_.showMessage(failure);
 }
 
 void AppCore::onAccessGranted(OperatingMode m) {
@@ -96,6 +109,7 @@ void AppCore::closeApplication() {
     }
   }
   osc_->stop();
+  web_->stop();
   link_.closeAll();
   report_.setClosing(true);
   report_.reportEvent(0, 0, report_text::ExitBanner);

@@ -22,6 +22,8 @@
 #include "link/scan_hooks.h"
 #include "monitor/monitor.h"
 #include "remote/osc_server.h"
+#include "remote/web_access.h"
+#include "remote/web_server.h"
 #include "report/event_report.h"
 
 #include <QString>
@@ -88,6 +90,8 @@ class AppCore : public ReplySink {
   // settings switch it on.
   remote::RemotePort& remotePort() { return *remotePort_; }
   remote::OscServer& osc() { return *osc_; }
+  // The web remote and the metrics, listening once the settings switch them on.
+  remote::WebServer& web() { return *web_; }
   [[nodiscard]] const QString& programFolder() const { return programFolder_; }
   // The folder of the settings file, "Scenes", "Presets" and "Reports".
   [[nodiscard]] const QString& dataFolder() const { return files_.path; }
@@ -131,6 +135,8 @@ class AppCore : public ReplySink {
   Persistence persistence_{*this};             // after every subsystem it wires together
   std::unique_ptr<AppRemotePort> remotePort_;  // acts through all of them
   std::unique_ptr<remote::OscServer> osc_;
+  std::unique_ptr<remote::WebAccess> webAccess_;
+  std::unique_ptr<remote::WebServer> web_;
   std::function<void()> terminate_;
 };
 

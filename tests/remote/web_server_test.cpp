@@ -1,6 +1,7 @@
 // The web server over real loopback sockets: HTTP clients and WebSocket clients against a fake
 // application, time on the virtual clock, waits on the sockets' signals.
 #include "remote/web_server.h"
+#include "support/core_fixture.h"
 #include "support/fake_remote_port.h"
 #include "support/virtual_clock.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
@@ -44,6 +46,24 @@ std::optional<HttpAnswer> parseAnswer(const QByteArray& bytes) {
   if (bytes.size() < end + 4 + length) return std::nullopt;
   a.body = bytes.mid(end + 4, length);
   return a;
+}
+
+// One request on a fresh connection and its answer.
+HttpAnswer exchange(int port, const QByteArray& request) {
+  QTcpSocket s;
+  QSignalSpy connected(&s, &QTcpSocket::connected);
+  s.connectToHost(QHostAddress::LocalHost, quint16(port));
+  if (!connected.wait(kWaitMs)) return {};
+  s.write(request);
+  QByteArray got;
+  for (;;) {
+    if (auto a = parseAnswer(got)) return *a;
+    if (s.state() != QAbstractSocket::ConnectedState) return {0, {}, got, true};
+    if (!QTest::qWaitFor(
+            [&s] { return s.bytesAvailable() > 0 || s.state() != QAbstractSocket::ConnectedState; }, kWaitMs))
+      return {0, {}, got, false};
+    got += s.readAll();
+  }
 }
 
 // One WebSocket client and every text message it received.
@@ -99,24 +119,7 @@ class WebServerTest : public ::testing::Test {
   QByteArray host() const { return "127.0.0.1:" + QByteArray::number(server.port()); }
   QString origin() const { return QStringLiteral("http://") + QString::fromLatin1(host()); }
 
-  // One request on a fresh connection and its answer.
-  HttpAnswer http(const QByteArray& request) {
-    QTcpSocket s;
-    QSignalSpy connected(&s, &QTcpSocket::connected);
-    s.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
-    if (!connected.wait(kWaitMs)) return {};
-    s.write(request);
-    QByteArray got;
-    for (;;) {
-      if (auto a = parseAnswer(got)) return *a;
-      if (s.state() != QAbstractSocket::ConnectedState) return {0, {}, got, true};
-      if (!QTest::qWaitFor(
-              [&s] { return s.bytesAvailable() > 0 || s.state() != QAbstractSocket::ConnectedState; },
-              kWaitMs))
-        return {0, {}, got, false};
-      got += s.readAll();
-    }
-  }
+  HttpAnswer http(const QByteArray& request) { return exchange(server.port(), request); }
   HttpAnswer get(const QByteArray& path, const QByteArray& hostHeader, const QByteArray& extra = {}) {
     return http("GET " + path + " HTTP/1.1\r\nHost: " + hostHeader + "\r\n" + extra + "\r\n");
   }
@@ -452,6 +455,45 @@ TEST_F(WebServerTest, AWebSocketOutlivesTheIdleTimeOfHttpConnections) {
   ASSERT_TRUE(c->waitClosed());
   EXPECT_TRUE(QTest::qWaitFor([this] { return server.connectionCount() == 0 && server.clientCount() == 0; },
                               kWaitMs));
+}
+
+TEST_F(WebServerTest, AFailureToListenIsToldAndNothingListens) {
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost));
+  WebServer::Config c;
+  c.enabled = true;
+  c.port = taken.serverPort();
+  EXPECT_EQ(server.start(c),
+            QStringLiteral("Web remote control could not listen on 127.0.0.1:%1: The bound address "
+                           "is already in use")
+                .arg(taken.serverPort()));
+  EXPECT_FALSE(server.running());
+  c.address = QStringLiteral("all");
+  EXPECT_EQ(server.start(c), "Web remote control could not listen on all:" + QString::number(c.port) +
+                                 ": not an IPv4 address");
+  EXPECT_FALSE(server.running());
+  c.enabled = false;
+  EXPECT_EQ(server.start(c), "");
+  EXPECT_FALSE(server.running());
+}
+
+// The program's own server: off until the settings switch it on; its metrics are the fleet's.
+TEST(WebInTheProgram, OffByDefaultAndServesTheFleetsMetrics) {
+  test::CoreFixture f;
+  EXPECT_FALSE(f.core->web().running());
+  f.placeAmps({QStringLiteral("10.77.1.1"), QStringLiteral("10.77.1.2")});
+  WebServer::Config c;
+  c.enabled = true;
+  c.port = 0;
+  c.metrics = true;
+  ASSERT_EQ(f.core->web().start(c), "");
+  const int port = f.core->web().port();
+  HttpAnswer m =
+      exchange(port, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+  EXPECT_EQ(m.status, 200);
+  EXPECT_TRUE(m.body.contains("corvane_amps_known 2")) << m.body.toStdString();
+  f.core->closeApplication();
+  EXPECT_FALSE(f.core->web().running());
 }
 
 }  // namespace
