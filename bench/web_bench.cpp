@@ -4,8 +4,12 @@
 // - ten pages subscribed to 100 amplifiers whose meters all move: one 100 ms tick (the changes
 //   encoded and written to ten sockets, the sockets flushed and read by plain TCP readers that
 //   only look for the tick's last message). Ten ticks a second make the CPU share.
+// - a command of a signed-in page to the command datagram leaving on the link (the whole core
+//   on the fake link: the page, Qt's WebSocket, the server, the shared command table, control).
 // Run it inside scripts/isolated-net.sh for a loopback of its own.
+#include "app/app_core.h"
 #include "remote/web_server.h"
+#include "support/core_fixture.h"
 #include "support/fake_remote_port.h"
 #include "support/virtual_clock.h"
 
@@ -85,6 +89,56 @@ void BM_WebCommandToAction(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WebCommandToAction)->Unit(benchmark::kMicrosecond);
+
+void BM_WebCommandToDatagram(benchmark::State& state) {
+  test::CoreFixture f;
+  QStringList addresses;
+  for (int p = 1; p <= 100; ++p) addresses << QStringLiteral("10.77.1.%1").arg(p);
+  f.placeAmps(addresses);
+  for (int p = 1; p <= 100; ++p) {
+    f.core->registry().amp(p).control.zone = 1;
+    f.core->registry().amp(p).monitor.connected = true;
+  }
+  f.core->mode = OperatingMode::Manager;
+  f.core->control().zones().rebuildMembership();
+  f.core->persistence().access().setPassword(PasswordKind::Manager,
+                                             StoredPassword::fromEntry(QStringLiteral("bench")));
+  WebServer::Config c;
+  c.enabled = true;
+  c.port = 0;
+  if (!f.core->web().start(c).isEmpty()) return state.SkipWithError("no loopback");
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(f.core->web().port());
+  const WebAccess::SignIn s = f.core->webAccess().signIn(QStringLiteral("bench"), QStringLiteral("bench"));
+  if (s.outcome != WebAccess::SignIn::Outcome::Granted) return state.SkipWithError("no session");
+  QWebSocket page(QStringLiteral("http://") + host);
+  int received = 0;
+  QObject::connect(&page, &QWebSocket::textMessageReceived, [&received](const QString&) { ++received; });
+  QNetworkRequest request(QUrl(QStringLiteral("ws://%1/ws").arg(host)));
+  request.setRawHeader("Cookie", "corvane_session=" + s.token);
+  page.open(request);
+  if (!Bench::turnUntil([&] { return received >= 2; })) return state.SkipWithError("no hello");
+  int id = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.clock.advance(20);
+    state.ResumeTiming();
+    const std::size_t before = f.link.sent.size();
+    ++id;
+    page.sendTextMessage(
+        QStringLiteral(R"({"id":%1,"cmd":"channel.att","position":50,"channel":"a","db":%2})")
+            .arg(id)
+            .arg(id % 36));
+    if (!Bench::turnUntil([&] { return f.link.sent.size() > before; }))
+      return state.SkipWithError("no datagram");
+    if (f.link.sent.size() > 10000) {
+      state.PauseTiming();
+      f.link.clearRecords();
+      f.core->trace().clear();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_WebCommandToDatagram)->Unit(benchmark::kMicrosecond);
 
 // A page that only reads: the handshake by hand, then every byte taken and searched for the
 // tick's last message.

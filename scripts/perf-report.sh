@@ -43,7 +43,7 @@ if [[ "${1:-}" != "--inside" ]]; then
     -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null
   targets=(Corvane ampsim perf_program_folder socket_floor monitor_bench link_bench control_bench osc_bench
     ampsim_fleet_bench ui_blocks_bench ui_hold_bench monitor_fleet_bench control_fleet_bench scan_fleet_bench
-    metrics_bench)
+    metrics_bench web_bench)
   # Optional benchmarks: their rows say "not measured" when the tree does not have them.
   rm -f "$build/bench/ui_rebuild_bench"
   if grep -q '^ui_rebuild_bench:' <<<"$(cmake --build "$build" --target help)"; then
@@ -65,7 +65,7 @@ fleet_args=(--count 100 --zones 4 --power on --models 1,2,3,4,5,6,7,8)
 gb=(--benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_out_format=json)
 
 echo "== micro benchmarks" >&2
-for b in monitor_bench link_bench control_bench osc_bench ampsim_fleet_bench metrics_bench; do
+for b in monitor_bench link_bench control_bench osc_bench ampsim_fleet_bench metrics_bench web_bench; do
   "$bench/$b" "${gb[@]}" --benchmark_out="$results/$b.json" >/dev/null
 done
 echo "== zone attenuation over the fleet" >&2

@@ -113,6 +113,15 @@ tick = micro("OSC subscriber push tick, 100 amplifiers", "osc_bench", "BM_Subscr
 if tick:
     row("OSC subscriber CPU (10 ticks/s)", tick[0] * 10 / 1e9 * 100, tick[1] * 10 / 1e9 * 100, tick[2],
         "% of a core", (2.0, "< 2 % above monitoring"))
+micro("Web page command to command datagram (core, fake link)", "web_bench", "BM_WebCommandToDatagram",
+      (5e6, "< 5 ms"), note="through Qt's WebSocket over loopback, client and server in one process")
+micro("Web page command to the application's action (fake application)", "web_bench", "BM_WebCommandToAction")
+tick = micro("Web push tick: 10 pages, 100 amplifiers all changing", "web_bench", "BM_TenPagesHundredAmpsTick",
+             note="the tick's messages written to 10 sockets, flushed and read by plain readers in the same "
+                  "process; ten ticks a second: see the CPU row below")
+if tick:
+    row("Web pushes CPU (10 pages, 100 amplifiers, 10 ticks/s)", tick[0] * 10 / 1e9 * 100,
+        tick[1] * 10 / 1e9 * 100, tick[2], "% of a core", (3.0, "< 3 % above monitoring"))
 micro("Prometheus scrape of 100 amplifiers (text rendered)", "metrics_bench", "BM_MetricsScrape100Amps",
       (5e6, "< 5 ms"))
 micro("Simulator: one telemetry request answered", "ampsim_fleet_bench", "BM_TelemetryRequest")

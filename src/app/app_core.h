@@ -92,6 +92,7 @@ class AppCore : public ReplySink {
   remote::OscServer& osc() { return *osc_; }
   // The web remote and the metrics, listening once the settings switch them on.
   remote::WebServer& web() { return *web_; }
+  remote::WebAccess& webAccess() { return *webAccess_; }
   [[nodiscard]] const QString& programFolder() const { return programFolder_; }
   // The folder of the settings file, "Scenes", "Presets" and "Reports".
   [[nodiscard]] const QString& dataFolder() const { return files_.path; }
