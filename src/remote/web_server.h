@@ -22,7 +22,8 @@ inline const QString IncorrectPassword = QStringLiteral("Incorrect password.");
 inline const QString SlowDown = QStringLiteral("Too many failed sign-ins: wait %1 s.");
 inline const QString LockedOut = QStringLiteral("Too many failed sign-ins: locked out for %1 s.");
 inline const QString NoPassword = QStringLiteral(
-    "No password is set: set the User or Manager password in the program first (Options, Passwords).");
+    "No password is set: set the User or Manager password at the desk first (menu Passwords, "
+    "User Password Config... or Manager Password Config...).");
 inline const QString BadRequest = QStringLiteral("Bad request.");
 inline const QString StateTooOften = QStringLiteral("whole state at most once a second");
 inline const QString RateLimited = QStringLiteral("more than %1 control messages a second");
