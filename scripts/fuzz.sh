@@ -4,7 +4,7 @@
 # checked-in seed corpora. A crash, leak, hang or sanitizer report fails the script; the
 # reproducer stays in build/fuzz/crashes/<target>/ (replay: build/fuzz/tests/fuzz/<target> FILE).
 #
-# FUZZ_SECONDS: time per target (default 48: five targets share the four minutes four of 60 s
+# FUZZ_SECONDS: time per target (default 48: six targets in under five minutes; five shared the four minutes four of 60 s
 # took). JOBS: build parallelism (default nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
