@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace corvane::remote {
@@ -344,6 +345,43 @@ TEST_F(WebServerTest, ChangesArePushedAtMostTenTimesASecondPerAmplifier) {
   port.report(0, 0, QStringLiteral("a line"));
   ASSERT_TRUE(c->waitFor(before + 3));
   EXPECT_EQ(c->message(before + 2).value("type").toString(), "report");
+}
+
+TEST_F(WebServerTest, ZoneChangesArePushedAndANewShapeSendsTheWholeState) {
+  start();
+  auto c = signedInClient();
+  int seen = int(c->received.size());
+  port.zones[1].mute = 1;
+  port.zones[1].onCount = 2;
+  clock.advance(100);
+  ASSERT_TRUE(c->waitFor(seen + 1));
+  EXPECT_EQ(c->message(seen).value("type").toString(), "zone");
+  EXPECT_EQ(c->message(seen).value("zone").toObject().value("onCount").toInt(), 2);
+  // An amplifier renamed, and one deleted: the page gets the whole state, once each.
+  for (const auto& change :
+       std::vector<std::function<void()>>{[this] { port.amp(2).identity.name = QStringLiteral("Sub L"); },
+                                          [this] { port.amp(3).deleted = true; }}) {
+    seen = int(c->received.size());
+    change();
+    clock.advance(100);
+    ASSERT_TRUE(c->waitFor(seen + 1));
+    EXPECT_EQ(c->message(seen).value("type").toString(), "state");
+    clock.advance(100);
+  }
+  EXPECT_EQ(c->last().value("amps").toArray().size(), 2);
+  EXPECT_EQ(c->last().value("amps").toArray()[1].toObject().value("name").toString(), "Sub L");
+}
+
+TEST_F(WebServerTest, ASignedOutSessionsSocketIsClosedAtItsNextCommand) {
+  start();
+  const QByteArray cookie = signIn("manager-pw");
+  auto c = connect(cookie, origin());
+  ASSERT_TRUE(c->waitFor(2));
+  EXPECT_EQ(post("/api/signout", {}, "Cookie: " + cookie + "\r\n").status, 204);
+  c->socket.sendTextMessage(QStringLiteral(R"({"id":1,"cmd":"master.off"})"));
+  ASSERT_TRUE(c->waitClosed());
+  EXPECT_EQ(c->socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+  EXPECT_TRUE(port.calls.isEmpty());
 }
 
 TEST_F(WebServerTest, WholeStateAtMostOnceASecond) {
