@@ -6,6 +6,7 @@
 # and the manual first (scripts/deb-test.sh does).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS Corvane Corvane_Config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS corvane_window LIBRARY DESTINATION ${CORVANE_WINDOW_INSTALL_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/corvane.desktop ${CMAKE_SOURCE_DIR}/packaging/corvane-config.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/corvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -150,6 +150,13 @@ bool AccessControl::startUp() {
   return true;
 }
 
+void AccessControl::startUpWithout(OperatingMode m) {
+  mode_ = m;
+  refresh();
+  enableFor(mode_);
+  if (hooks_.releaseLooseAmplifiers) hooks_.releaseLooseAmplifiers();
+}
+
 void AccessControl::changeMode() {
   if (!mayOperate(mode_)) return;
   if (!protection_) {

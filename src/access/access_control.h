@@ -111,6 +111,9 @@ class AccessControl {
 
   // The start-up decision; false when the program must close.
   bool startUp();
+  // The start-up without a prompt, in mode `m`: the service, where nobody is at the screen and
+  // each remote session signs in with a password of its own.
+  void startUpWithout(OperatingMode m);
   // "Manager/User M&ode..."
   void changeMode();
   // "Control &Lock " and its tool button.

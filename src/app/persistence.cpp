@@ -233,6 +233,11 @@ bool Persistence::startUp() {
   return true;
 }
 
+void Persistence::startUpWithout(OperatingMode m) {
+  access_.startUpWithout(m);
+  core_.timers().start(TimerId::Retardo2);
+}
+
 void Persistence::saveAtExit() {
   settings_.reportEnabled = core_.report().enabled();
   const QString failure = settingsFile_.writeAll();

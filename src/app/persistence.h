@@ -80,6 +80,8 @@ class Persistence {
   // The window's show step: access control, then the start-up option one second later.
   // False when the program closes.
   bool startUp();
+  // The service's start-up: no password prompt, the mode given, then the start-up option.
+  void startUpWithout(OperatingMode m);
   // Closing, once confirmed: the settings (which save slot 0), then slot 0 once more when a
   // scene is present. Failures are reported and the program still closes.
   void saveAtExit();

@@ -2,6 +2,8 @@
 #include "app/startup.h"
 
 #include "app/window_rules.h"
+#include "link/frames/frames.h"
+#include "link/net/port_holder.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,15 @@ QString manualPath(const QString& programFolder) {
   // built for another prefix still finds it.
   const QString installed = QDir::cleanPath(programFolder + QStringLiteral(CORVANE_INSTALLED_MANUAL));
   return QFile::exists(installed) ? installed : beside;
+}
+
+QString fleetPortsRefusal() {
+  for (const quint16 port : {frames::kReplyPort, frames::kCommandSourcePort}) {
+    if (udpPortFree(port)) continue;
+    const QString holder = udpPortHolder(port);
+    return startup_text::PortHeld.arg(port).arg(holder.isEmpty() ? startup_text::AnotherProgram : holder);
+  }
+  return {};
 }
 
 }  // namespace corvane

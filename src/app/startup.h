@@ -16,6 +16,9 @@ inline const QString SplashNote = QStringLiteral("Minimum Recomended  Resolution
 inline constexpr int SplashMainBarMaximum = 100;
 // The "&File" menu's last entry; it asks the close query like the window's close button.
 inline const QString ExitEntry = QStringLiteral("E&xit...");
+inline const QString PortHeld = QStringLiteral(
+    "UDP port %1 is already in use by %2.\nCorvane cannot reach the amplifiers beside it and will close.");
+inline const QString AnotherProgram = QStringLiteral("another program");
 }  // namespace startup_text
 
 // The folder of the executable, with a trailing separator.
@@ -27,5 +30,10 @@ QString settingsFileName(const QString& executablePath);
 // or a portable copy), else the installed one in the shared data folder; the first when
 // neither exists, so that the message names where it was looked for.
 QString manualPath(const QString& programFolder);
+
+// Empty when the fleet's reply and command ports can be bound; otherwise the message that names
+// what holds them. A copy started from another folder, or the service beside a desktop Corvane,
+// holds no lock of ours but the same ports: the second one to start ends with this message.
+QString fleetPortsRefusal();
 
 }  // namespace corvane

@@ -72,8 +72,11 @@ QString EventReport::eventText(int position, int channel, const QString& text) c
 }
 
 void EventReport::reportEvent(int position, int channel, const QString& text) {
+  if (!enabled_ && !journal_) return;
+  const QString event = withoutControls(eventText(position, channel, text).left(kMaxEventText));
+  if (journal_ && !event.isEmpty()) journal_(event);
   if (!enabled_) return;
-  const QString line = writeEvent(withoutControls(eventText(position, channel, text).left(kMaxEventText)));
+  const QString line = writeEvent(event);
   if (line.isEmpty()) return;
   if (lineListener_) lineListener_(line);
   if (reg_.viewSelector == 2 && text != report_text::StartBanner && !closing_) {
@@ -84,7 +87,9 @@ void EventReport::reportEvent(int position, int channel, const QString& text) {
 
 void EventReport::reportNote(const QString& text) {
   // Not cut to the event length: a folder path must stay whole to be of use.
-  if (enabled_) writeEvent(withoutControls(text));
+  const QString note = withoutControls(text);
+  if (journal_) journal_(note);
+  if (enabled_) writeEvent(note);
 }
 
 QString EventReport::writeEvent(const QString& event) {

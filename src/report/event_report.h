@@ -152,6 +152,10 @@ class EventReport {
   // Hears every line written to the file, as written (remote subscribers follow the report).
   void setLineListener(std::function<void(const QString&)> f) { lineListener_ = std::move(f); }
 
+  // Hears every event and note the report would write, without its time stamp, whether or
+  // not the report is switched on: the service's journal.
+  void setJournal(std::function<void(const QString&)> f) { journal_ = std::move(f); }
+
   // Set while the program closes: lines still go to the file, not to the view.
   void setClosing(bool closing) { closing_ = closing; }
 
@@ -184,6 +188,7 @@ class EventReport {
   bool scrollToEnd_ = false;
   std::function<void()> viewListener_;
   std::function<void(const QString&)> lineListener_;
+  std::function<void(const QString&)> journal_;
   bool failing_ = false;
   std::function<void(bool)> failingListener_;
 };

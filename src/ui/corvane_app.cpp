@@ -3,12 +3,11 @@
 
 #include "app/app_core.h"
 #include "app/startup.h"
+#include "app/stop_signals.h"
 #include "app/window_rules.h"
 #include "core/data_folder.h"
 #include "core/instance_lock.h"
-#include "link/frames/frames.h"
 #include "link/net/local_network.h"
-#include "link/net/port_holder.h"
 #include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
 #include "persist/settings_file.h"
@@ -18,71 +17,10 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <array>
-#include <csignal>
 
 namespace corvane {
-namespace {
-
-// SIGTERM, SIGINT and SIGHUP write one byte into a socket pair; the event loop reads it and runs the
-// close sequence. Nothing else happens inside the signal handler.
-int gSignalPipe[2] = {-1, -1};
-// A logout or a closed terminal sends SIGHUP, a shutdown or a service stop SIGTERM.
-constexpr std::array kStopSignals{SIGTERM, SIGINT, SIGHUP};
-
-void onSignal(int) {
-  const char b = 1;
-  [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &b, 1);
-}
-
-class StopSignals {
- public:
-  explicit StopSignals(std::function<void()> stop) : stop_(std::move(stop)) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
-      char b = 0;
-      [[maybe_unused]] const auto n = ::read(gSignalPipe[0], &b, 1);
-      if (stop_) stop_();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (const int s : kStopSignals) ::sigaction(s, &sa, nullptr);
-  }
-  ~StopSignals() {
-    for (const int s : kStopSignals) std::signal(s, SIG_DFL);
-    notifier_.reset();
-    for (int& fd : gSignalPipe) {
-      if (fd >= 0) ::close(fd);
-      fd = -1;
-    }
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  std::function<void()> stop_;
-  std::unique_ptr<QSocketNotifier> notifier_;
-};
-
-QString portHeldMessage(quint16 port, const QString& holder) {
-  const QString who = holder.isEmpty() ? QStringLiteral("another program") : holder;
-  return QStringLiteral(
-             "UDP port %1 is already in use by %2.\nCorvane cannot reach the amplifiers "
-             "beside it and will close.")
-      .arg(port)
-      .arg(who);
-}
-
-}  // namespace
 
 int applySavedZoom(const QString& executablePath) {
   // The per-user folder's name depends on it, so it is set before the folder is chosen.
@@ -109,11 +47,10 @@ int runCorvane(const ProgramStart& start) {
     MessagePrompts().showMessage(instance.refusal());
     return 1;
   }
-  // A copy started from another folder holds no lock of ours but the same ports: beside it
-  // this one would run without its reply and command ports. Refused the same way.
-  for (const quint16 port : {frames::kReplyPort, frames::kCommandSourcePort}) {
-    if (udpPortFree(port)) continue;
-    MessagePrompts().showMessage(portHeldMessage(port, udpPortHolder(port)));
+  // A copy started from another folder, or the service, holds no lock of ours but the same
+  // ports: beside it this one would run without its reply and command ports. Refused the same way.
+  if (const QString refusal = fleetPortsRefusal(); !refusal.isEmpty()) {
+    MessagePrompts().showMessage(refusal);
     return 1;
   }
 

@@ -194,6 +194,12 @@ class ProgramE2e : public ::testing::Test {
   }
 
   QString program() const { return folder + QStringLiteral("Corvane"); }
+  // The built program and its window module, as a portable copy holds them.
+  bool copyProgram() const {
+    return QFile::copy(QStringLiteral(CORVANE_BINARY), program()) &&
+           QFile::copy(QStringLiteral(CORVANE_WINDOW_MODULE),
+                       folder + QFileInfo(QStringLiteral(CORVANE_WINDOW_MODULE)).fileName());
+  }
   QString settingsPath() const { return folder + QStringLiteral("corvane.ini"); }
   QString lastScenePath() const { return folder + QStringLiteral("Presets/S0.SCN"); }
 
@@ -428,7 +434,7 @@ TEST_F(ProgramE2e, TheRealBinaryRestoresTheLastSceneAndReleasesTheFleetOnSigterm
     ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(", ").toStdString();
   }
   // The program keeps its files beside itself: a copy of it in the prepared folder.
-  ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_BINARY), program()));
+  ASSERT_TRUE(copyProgram());
   QProcess corvane;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -524,7 +530,7 @@ TEST_F(ProgramE2e, AStopBySignalSavesTheMovedFaderInTheLastScene) {
 // The real program, stopped by SIGTERM or SIGHUP after restoring the last scene: it ends normally
 // and writes the settings file and the last scene again.
 TEST_F(ProgramE2e, TheRealBinaryWritesSettingsAndLastSceneOnAStopBySignal) {
-  ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_BINARY), program()));
+  ASSERT_TRUE(copyProgram());
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     SimFleet fleet({"--count", "2"});

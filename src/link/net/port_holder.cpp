@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUdpSocket>
 
+#include <pwd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -21,10 +23,15 @@ bool udpPortFree(quint16 port, const QHostAddress& address) {
 
 namespace {
 
-// The socket inodes bound to `port`, from the kernel's UDP tables:
-// "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode".
-QSet<QString> socketInodes(quint16 port) {
+struct PortSockets {
   QSet<QString> inodes;
+  QSet<uint> owners;  // user ids
+};
+
+// The sockets bound to `port`, from the kernel's UDP tables:
+// "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode".
+PortSockets portSockets(quint16 port) {
+  PortSockets found;
   for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
     QFile f(QString::fromLatin1(table));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
@@ -34,16 +41,34 @@ QSet<QString> socketInodes(quint16 port) {
       if (w.size() < 10) continue;
       bool ok = false;
       const uint local = w.at(1).section(QLatin1Char(':'), -1).toUInt(&ok, 16);
-      if (ok && local == port && w.at(9) != QLatin1String("0")) inodes.insert(w.at(9));
+      if (!ok || local != port || w.at(9) == QLatin1String("0")) continue;
+      found.inodes.insert(w.at(9));
+      bool uidOk = false;
+      const uint uid = w.at(7).toUInt(&uidOk);
+      if (uidOk) found.owners.insert(uid);
     }
   }
-  return inodes;
+  return found;
+}
+
+// "a program of user corvane": what can be told of another user's socket, whose process
+// table entries stay unreadable (the service beside a desktop session).
+QString ownerText(const QSet<uint>& owners) {
+  QStringList names;
+  for (const uint uid : owners) {
+    const passwd* pw = ::getpwuid(uid);
+    names << (pw != nullptr ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid));
+  }
+  names.sort();
+  if (names.isEmpty()) return {};
+  return QStringLiteral("a program of user ") + names.join(QStringLiteral(", "));
 }
 
 }  // namespace
 
 QString udpPortHolder(quint16 port) {
-  const QSet<QString> inodes = socketInodes(port);
+  const PortSockets sockets = portSockets(port);
+  const QSet<QString>& inodes = sockets.inodes;
   if (inodes.isEmpty()) return {};
   QStringList holders;
   const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -73,6 +98,7 @@ QString udpPortHolder(quint16 port) {
     holders << (name.isEmpty() ? QStringLiteral("process ") + pid
                                : name + QStringLiteral(" (process ") + pid + QLatin1Char(')'));
   }
+  if (holders.isEmpty()) return ownerText(sockets.owners);
   return holders.join(QStringLiteral(", "));
 }
 

@@ -11,8 +11,9 @@ namespace corvane {
 // endpoints (not shared). The socket is closed again at once; nothing is sent.
 [[nodiscard]] bool udpPortFree(quint16 port, const QHostAddress& address = QHostAddress::AnyIPv4);
 
-// The program that holds UDP `port`, as "name (process 1234)", several joined by ", "; empty
-// where the system does not tell (another user's process, or no process table to read).
+// The program that holds UDP `port`, as "name (process 1234)", several joined by ", "; for
+// another user's process, whose table entries stay closed, "a program of user NAME"; empty
+// where the system does not tell (no process table to read).
 [[nodiscard]] QString udpPortHolder(quint16 port);
 
 }  // namespace corvane
