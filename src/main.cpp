@@ -31,7 +31,8 @@ int runWindow(int argc, char** argv) {
   const std::string folder = programFolder(argv[0]);
   // Beside the program (a build, a portable copy) first, then where the package puts it.
   std::string error;
-  for (const std::string& path : {folder + CORVANE_WINDOW_MODULE, folder + CORVANE_INSTALLED_WINDOW + CORVANE_WINDOW_MODULE}) {
+  for (const std::string& path :
+       {folder + CORVANE_WINDOW_MODULE, folder + CORVANE_INSTALLED_WINDOW + CORVANE_WINDOW_MODULE}) {
     // Never closed: the window's code runs until the process ends.
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module == nullptr) {

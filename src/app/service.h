@@ -17,7 +17,7 @@ inline constexpr char kServiceOption[] = "--service";
 bool serviceRequested(int argc, const char* const* argv);
 
 struct ServiceStart {
-  QString executablePath;  // names the settings file, as for the window's program
+  QString executablePath;           // names the settings file, as for the window's program
   std::function<void()> terminate;  // ends the process at once, after the close sequence
   // Called once the start-up sequence has begun (in-process drivers observe the core).
   std::function<void(AppCore&)> started;

@@ -34,7 +34,8 @@ void ServicePrompts::showMessage(const QString& text) {
 int ServicePrompts::ask(const QString& title, const QString& text, const QStringList& buttons) {
   if (buttons.isEmpty()) return 0;
   const int safe = int(buttons.size()) - 1;
-  line(service_text::Answered.arg(oneLine(title), oneLine(text), QString(buttons.at(safe)).remove(QLatin1Char('&'))));
+  line(service_text::Answered.arg(oneLine(title), oneLine(text),
+                                  QString(buttons.at(safe)).remove(QLatin1Char('&'))));
   return safe;
 }
 

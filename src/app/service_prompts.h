@@ -14,9 +14,12 @@ namespace corvane {
 
 namespace service_text {
 inline const QString Message = QStringLiteral("Message: %1");
-inline const QString Answered = QStringLiteral("Question \"%1\": %2 -> \"%3\", the safe answer (no operator)");
-inline const QString NoFileDialog = QStringLiteral("File dialog \"%1\" not available in the service: cancelled");
-inline const QString NoPasswordPrompt = QStringLiteral("Password prompt \"%1\" not available in the service: cancelled");
+inline const QString Answered =
+    QStringLiteral("Question \"%1\": %2 -> \"%3\", the safe answer (no operator)");
+inline const QString NoFileDialog =
+    QStringLiteral("File dialog \"%1\" not available in the service: cancelled");
+inline const QString NoPasswordPrompt =
+    QStringLiteral("Password prompt \"%1\" not available in the service: cancelled");
 }  // namespace service_text
 
 class ServicePrompts final : public Prompts {

@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-
 namespace corvane {
 
 int applySavedZoom(const QString& executablePath) {
