@@ -7,6 +7,8 @@
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS Corvane Corvane_Config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS corvane_window LIBRARY DESTINATION ${CORVANE_WINDOW_INSTALL_DIR})
+# The system service, installed disabled (packaging/debian/postinst makes its user).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/corvane.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/corvane.desktop ${CMAKE_SOURCE_DIR}/packaging/corvane-config.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/corvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -28,6 +30,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The Qt libraries the programs link, found by dpkg-shlibdeps; the window system plugins
 # (X11, Wayland) are a package of their own.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# adduser makes the service's system user.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, adduser")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
+    ${CMAKE_SOURCE_DIR}/packaging/debian/prerm ${CMAKE_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

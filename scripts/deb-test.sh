@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it with apt-get, starts the installed Corvane offscreen
 # as an unprivileged user inside a private network, checks that it keeps its files in the
-# per-user folder (the program's folder /usr/bin is not writable for that user), then removes
-# the package and checks that everything it installed is gone. Needs root (as CI runs).
+# per-user folder (the program's folder /usr/bin is not writable for that user); checks the
+# system service's unit (systemd-analyze verify, installed disabled, its user made) and runs
+# it: under systemd where systemd runs the machine, else started directly as the service's
+# user with the state folder, bound to the fleet's ports, stopped by SIGTERM; then removes and
+# purges the package and checks that everything it installed is gone. Needs root (as CI runs).
 # Usage: scripts/deb-test.sh [build-dir]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +27,7 @@ deb=$(realpath "$(ls "$build"/package/corvane_*.deb)")
 echo "deb-test.sh: built $deb"
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/Corvane ./usr/bin/Corvane_Config ./usr/share/corvane/Docs/Corvane_Manual.pdf \
+  ./usr/lib/corvane/libcorvane_window.so ./usr/lib/systemd/system/corvane.service \
   ./usr/share/applications/corvane.desktop ./usr/share/applications/corvane-config.desktop \
   ./usr/share/icons/hicolor/scalable/apps/corvane.svg ./usr/share/corvane/prometheus/prometheus.yml \
   ./usr/share/corvane/prometheus/corvane-alerts.yml; do
@@ -32,8 +36,12 @@ done
 
 work=$(mktemp -d)
 installed=0
+# The service's user is made by the package; one this test made goes again at the end.
+user_before=0
+if getent passwd corvane >/dev/null; then user_before=1; fi
 cleanup() {
-  if ((installed)); then DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq corvane >/dev/null || true; fi
+  if ((installed)); then DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq corvane >/dev/null || true; fi
+  if ((!user_before)) && getent passwd corvane >/dev/null; then deluser --quiet --system corvane >/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -80,8 +88,49 @@ done
 echo "deb-test.sh: the installed Corvane wrote $report:"
 sed 's/^/  /' "$report"
 
-apt-get remove -y -qq corvane >/dev/null
+# The system service: a valid unit, installed disabled, with its own system user.
+unit=/usr/lib/systemd/system/corvane.service
+[[ -f $unit ]] || fail "$unit was not installed"
+systemd-analyze verify "$unit" || fail "systemd-analyze verify $unit"
+getent passwd corvane >/dev/null || fail "the package made no user corvane"
+[[ ! -e /etc/systemd/system/multi-user.target.wants/corvane.service ]] || fail "the service was enabled by the package"
+if [[ -d /run/systemd/system ]]; then
+  systemctl start corvane.service
+  sleep 4
+  systemctl is-active --quiet corvane.service || fail "corvane.service is not active: $(systemctl status corvane.service)"
+  ss -uanp | grep -q ':25000 .*Corvane' || fail "the service does not hold UDP port 25000"
+  systemctl stop corvane.service
+  [[ -f /var/lib/corvane/corvane.ini ]] || fail "the stopped service saved no settings in /var/lib/corvane"
+  echo "deb-test.sh: corvane.service started and stopped under systemd"
+else
+  # No systemd here (a container): the unit's start done by hand, as its user with its folder,
+  # inside a private network, without a display.
+  install -d -o corvane -g corvane -m 0750 /var/lib/corvane
+  setpriv --reuid=corvane --regid=corvane --clear-groups \
+    env -i PATH=/usr/sbin:/usr/bin:/bin HOME=/var/lib/corvane STATE_DIRECTORY=/var/lib/corvane \
+    "$work/isolated-net.sh" -- bash -c '
+      cd /var/lib/corvane
+      /usr/bin/Corvane --service & pid=$!
+      sleep 4
+      kill -0 $pid && echo service-runs
+      ss -uanp | grep -q ":25000 .*Corvane" && echo port-25000-bound
+      grep -qE "libQt6(Gui|Widgets)|corvane_window" /proc/$pid/maps && echo widgets-mapped
+      kill -TERM $pid
+      wait $pid
+      echo "service-exit=$?"' >"$work/service.log" 2>&1 || fail "the service did not run: $(cat "$work/service.log")"
+  for want in service-runs port-25000-bound service-exit=0 'Exit Corvane'; do
+    grep -q -- "$want" "$work/service.log" || fail "service: no '$want' in: $(cat "$work/service.log")"
+  done
+  ! grep -q widgets-mapped "$work/service.log" || fail "the service mapped the widget libraries"
+  [[ $(stat -c %U /var/lib/corvane/corvane.ini 2>/dev/null) == corvane ]] ||
+    fail "the service saved no settings of its own in /var/lib/corvane"
+  echo "deb-test.sh: Corvane --service ran as user corvane in /var/lib/corvane (no systemd here: $(ps -p 1 -o comm=))"
+  sed 's/^/  /' "$work/service.log"
+fi
+
+apt-get purge -y -qq corvane >/dev/null
 installed=0
+[[ ! -e /var/lib/corvane ]] || fail "/var/lib/corvane left after purging"
 left=$(while read -r f; do if [[ -e "$f" ]]; then echo "$f"; fi; done <<<"$files")
-[[ -z "$left" ]] || fail "left after apt-get remove: $left"
+[[ -z "$left" ]] || fail "left after apt-get purge: $left"
 echo "deb-test.sh: installed, started and removed $(wc -l <<<"$files") files"

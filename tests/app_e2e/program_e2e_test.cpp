@@ -333,6 +333,83 @@ TEST_F(ProgramE2e, APortHeldByAnotherProgramIsNamedAndTheStartEnds) {
   }
 }
 
+// One desk, one service: the service (the real program with --service, from a folder of its
+// own) and the window's program on one machine. Whichever starts second names the one that
+// holds the fleet's ports and ends: the window with its message, the service on stderr (the
+// journal) with a failure code.
+TEST_F(ProgramE2e, TheDeskAndTheServiceDoNotBothClaimTheFleet) {
+  SimFleet fleet({"--count", "1"});
+  ASSERT_TRUE(fleet.start()) << fleet.error().toStdString();
+  prepare(QStringLiteral("boss"), 1);
+  QTemporaryDir serviceDir;
+  const QString serviceProgram = serviceDir.path() + QStringLiteral("/Corvane");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_BINARY), serviceProgram));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.insert(QStringLiteral("STATE_DIRECTORY"), serviceDir.path());
+  const QString refusal = QStringLiteral(
+      "UDP port 25000 is already in use by %1 (process %2).\nCorvane cannot reach the amplifiers beside it "
+      "and "
+      "will close.");
+
+  {  // The service first: the desk refuses to start.
+    QProcess service;
+    service.setProcessEnvironment(env);
+    service.start(serviceProgram, {QStringLiteral("--service")});
+    ASSERT_TRUE(service.waitForStarted(10000));
+    const qint64 pid = service.processId();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&service] {
+          return service.state() != QProcess::Running ||
+                 service.readAllStandardError().contains("***** Start Corvane *****");
+        },
+        15000));
+    Operator op(QStringLiteral("boss"));
+    bool started = false;
+    ProgramStart start;
+    start.executablePath = program();
+    start.terminate = [] { QCoreApplication::exit(0); };
+    start.started = [&](AppCore& core) {
+      started = true;
+      QTimer::singleShot(0, [&core] { core.closeApplication(); });
+    };
+    EXPECT_EQ(runCorvane(start), 1);
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(service.waitForFinished(15000));
+    EXPECT_FALSE(started);
+    EXPECT_EQ(op.seen,
+              QStringList{QStringLiteral("Corvane: ") + refusal.arg(QStringLiteral("Corvane")).arg(pid)});
+  }
+
+  {  // The desk first: the service ends with the reason in the journal.
+    Operator op(QStringLiteral("boss"));
+    QProcess service;
+    int serviceCode = -1;
+    QString journal;
+    ProgramStart start;
+    start.executablePath = program();
+    start.terminate = [] { QCoreApplication::exit(0); };
+    start.started = [&](AppCore& core) {
+      QObject::connect(&service, &QProcess::finished, [&](int code) {
+        serviceCode = code;
+        journal = QString::fromLocal8Bit(service.readAllStandardError());
+        core.closeApplication();
+      });
+      service.setProcessEnvironment(env);
+      service.start(serviceProgram, {QStringLiteral("--service")});
+    };
+    const Deadline deadline(30000);
+    clearPendingQuit();
+    EXPECT_EQ(runCorvane(start), 0);
+    EXPECT_EQ(serviceCode, 1);
+    const QString self = [] {
+      QFile comm(QStringLiteral("/proc/self/comm"));
+      return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+    }();
+    EXPECT_EQ(journal, refusal.arg(self).arg(QCoreApplication::applicationPid()) + QLatin1Char('\n'));
+  }
+}
+
 // Quick presets through the window: "Save Presets" keeps S3, a fader moves on, and "Load Preset
 // S3" from the menu brings the fleet back to the saved attenuation.
 TEST_F(ProgramE2e, SavePresetS3ThenLoadItFromTheMenuRestoresTheAttenuation) {
