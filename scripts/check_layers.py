@@ -28,7 +28,9 @@ ALLOWED = {
     "app": ["control", "monitor", "persist", "link", "report", "access", "remote"],
     "ui": ["app"],
     "config_tool": ["link/net"],
-    "main.cpp": ["ui"],
+    # The program holds the headless application only; the window is the module it loads.
+    "main.cpp": ["app"],
+    "window_main.cpp": ["ui"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
