@@ -2,7 +2,6 @@
 // operator sits at the screen, with the line the event report and the journal get.
 #include "app/service_prompts.h"
 #include "access/access_control.h"
-#include "app/osc_server.h"
 #include "app/service.h"
 #include "app/startup.h"
 #include "app/window_rules.h"
@@ -10,6 +9,7 @@
 #include "core/data_folder.h"
 #include "core/instance_lock.h"
 #include "persist/scenes.h"
+#include "remote/osc_server.h"
 #include "report/event_report.h"
 #include "support/fake_link.h"
 #include "support/qt_printers.h"
@@ -100,7 +100,7 @@ std::vector<PromptCase> everyPrompt() {
       {"runService/runCorvane: the ports held",
        startup_text::PortHeld.arg(25000).arg(QStringLiteral("Corvane (process 7)"))},
       {"AppCore::initialise", data_folder_text::NoneWritable.arg(QStringLiteral("/usr/bin/"), QString())},
-      {"AppCore::initialise: OSC", osc_text::ListenFailed.arg(QStringLiteral("10.77.0.1"))
+      {"AppCore::initialise: OSC", remote::osc_text::ListenFailed.arg(QStringLiteral("10.77.0.1"))
                                        .arg(9000)
                                        .arg(QStringLiteral("Address already in use"))},
       {"Persistence::reportFailure",
