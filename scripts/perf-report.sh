@@ -139,7 +139,7 @@ for ((i = 1; answered < runs && i <= 2 * runs; i++)); do
   folder=$(mktemp -d "$results/program.XXXXXX")
   "$bench/perf_program_folder" "$folder" 100 4
   # The program folder is the one the executable lies in.
-  cp "$build/src/Corvane" "$folder/Corvane"
+  cp "$build/src/Corvane" "$build/src/libcorvane_window.so" "$folder/"
   t0=$(date +%s%3N)
   CORVANE_PERF_TRACE=$folder/trace "$folder/Corvane" > "$folder/log" 2>&1 &
   pid=$!

@@ -48,7 +48,7 @@ for ((i = 1; i <= runs; i++)); do
   done
   folder=$(mktemp -d "$work/program.XXXXXX")
   "$build/bench/perf_program_folder" "$folder" "$amps" 4
-  cp "$build/src/Corvane" "$folder/Corvane"
+  cp "$build/src/Corvane" "$build/src/libcorvane_window.so" "$folder/"
   drops0=$(udp_field RcvbufErrors)
   CORVANE_PERF_TRACE=$folder/trace "$folder/Corvane" > "$folder/log" 2>&1 &
   pid=$!
