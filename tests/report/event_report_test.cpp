@@ -338,5 +338,27 @@ TEST_F(ReportTest, EmptyViewWithoutAFile) {
   EXPECT_FALSE(report.scrollToEnd());
 }
 
+// The service's journal hears what the file gets, without the stamp, with the same drop rules,
+// and also while the report is switched off.
+TEST_F(ReportTest, TheJournalHearsEveryLineTheFileWouldGetAlsoWhileTheReportIsOff) {
+  QStringList journal;
+  report.setJournal([&journal](const QString& l) { journal << l; });
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    journal.clear();
+    report.setEnabled(on);
+    reg.amp(3).control.onLine = true;
+    report.reportEvent(3, 1, report_text::Prot);
+    reg.amp(3).control.onLine = false;
+    report.reportEvent(3, 1, report_text::Prot);  // dropped: off line
+    report.reportEvent(3, 0, report_text::OffLine);
+    report.reportNote(QStringLiteral("Message: a\nb"));
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("{Group} Stage - {Amp} AMP3 - {Ch} LEFT ---> Prot"),
+                                    QStringLiteral("{Group} Stage - {Amp} AMP3 ---> ***** Off Line *****"),
+                                    QStringLiteral("Message: a b")}));
+  }
+  EXPECT_EQ(file().count("\r\n"), 3);  // the file only while the report was on
+}
+
 }  // namespace
 }  // namespace corvane
