@@ -1,6 +1,7 @@
 // `Corvane --service`, the real program, inside the isolated network with the simulated fleet:
 // started without a display and without the window module, it restores the last scene of its
-// state folder at the amplifiers, and systemd's stop (SIGTERM) saves it again for the next start.
+// state folder at the amplifiers, takes a change over OSC, and systemd's stop (SIGTERM) saves it
+// for the next start, which restores it.
 #include "app/app_core.h"
 #include "e2e/sim_fleet.h"
 #include "persist/file_store.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <lo/lo.h>
 
 #include <csignal>
 
@@ -66,6 +68,17 @@ class ServiceE2e : public ::testing::Test {
     r.ampCount = r.displayCount = 3;
     core.persistence().saveAtExit();
     ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(", ").toStdString();
+    // OSC on loopback, the remote way in (the program reads this section and never writes it).
+    QFile settings(settingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[OSC]\r\nActivado=1\r\nPuerto=9000\r\nDireccion=127.0.0.1\r\n");
+  }
+
+  // One OSC message from loopback, as a control surface sends it.
+  static void sendOsc(const char* path, int value) {
+    lo_address to = lo_address_new("127.0.0.1", "9000");
+    EXPECT_GE(lo_send(to, path, "i", value), 0);
+    lo_address_free(to);
   }
 
   // Started as the unit starts it: no display, no platform plugin asked for, the state folder.
@@ -109,8 +122,16 @@ TEST_F(ServiceE2e, RestoresTheLastSceneWithoutADisplaySavesItOnSigtermAndRestore
     QProcess service;
     startService(service);
     ASSERT_TRUE(service.waitForStarted(10000));
-    const bool done = QTest::qWaitFor([&fleet] { return restored(fleet); }, 30000);
+    bool done = QTest::qWaitFor([&fleet] { return restored(fleet); }, 30000);
     const QString libraries = mappedQtLibraries(service.processId());
+    // Set over OSC in the first run; the second restores it with the last scene.
+    const auto muted = [&fleet] { return fleet.amp(3).value(QStringLiteral("muteB")).toBool(); };
+    if (done && run == 1) {
+      EXPECT_FALSE(muted());
+      sendOsc("/corvane/amp/3/b/mute", 1);
+      done = QTest::qWaitFor(muted, 10000);
+    }
+    if (done && run == 2) done = QTest::qWaitFor(muted, 10000);
     // What SIGTERM writes must come from this run.
     ASSERT_TRUE(QFile::remove(settingsPath()));
     ASSERT_TRUE(QFile::remove(lastScenePath()));
