@@ -10,6 +10,7 @@
 #include "core/instance_lock.h"
 #include "persist/scenes.h"
 #include "remote/osc_server.h"
+#include "remote/web_server.h"
 #include "report/event_report.h"
 #include "support/fake_link.h"
 #include "support/qt_printers.h"
@@ -102,6 +103,9 @@ std::vector<PromptCase> everyPrompt() {
       {"AppCore::initialise", data_folder_text::NoneWritable.arg(QStringLiteral("/usr/bin/"), QString())},
       {"AppCore::initialise: OSC", remote::osc_text::ListenFailed.arg(QStringLiteral("10.77.0.1"))
                                        .arg(9000)
+                                       .arg(QStringLiteral("Address already in use"))},
+      {"AppCore::initialise: web", remote::web_server_text::ListenFailed.arg(QStringLiteral("127.0.0.1"))
+                                       .arg(8080)
                                        .arg(QStringLiteral("Address already in use"))},
       {"Persistence::reportFailure",
        QStringLiteral("Cannot write %1: %2")

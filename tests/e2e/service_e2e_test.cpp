@@ -1,7 +1,7 @@
 // `Corvane --service`, the real program, inside the isolated network with the simulated fleet:
 // started without a display and without the window module, it restores the last scene of its
-// state folder at the amplifiers, takes a change over OSC, and systemd's stop (SIGTERM) saves it
-// for the next start, which restores it.
+// state folder at the amplifiers, serves its metrics on the web, takes a change over OSC, and
+// systemd's stop (SIGTERM) saves it for the next start, which restores it.
 #include "app/app_core.h"
 #include "e2e/sim_fleet.h"
 #include "persist/file_store.h"
@@ -10,9 +10,11 @@
 #include "support/fake_prompts.h"
 #include "support/virtual_clock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,10 +70,12 @@ class ServiceE2e : public ::testing::Test {
     r.ampCount = r.displayCount = 3;
     core.persistence().saveAtExit();
     ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(", ").toStdString();
-    // OSC on loopback, the remote way in (the program reads this section and never writes it).
+    // OSC and the web remote with its metrics on loopback, the ways in (the program reads
+    // these sections and never writes them).
     QFile settings(settingsPath());
     ASSERT_TRUE(settings.open(QIODevice::Append));
     settings.write("[OSC]\r\nActivado=1\r\nPuerto=9000\r\nDireccion=127.0.0.1\r\n");
+    settings.write("[Web]\r\nActivado=1\r\nPuerto=8080\r\nDireccion=127.0.0.1\r\nMetricas=1\r\n");
   }
 
   // One OSC message from loopback, as a control surface sends it.
@@ -95,6 +99,17 @@ class ServiceE2e : public ::testing::Test {
     return (fleet.amp(1).value(QStringLiteral("attA")).toInt() & 0x7F) != 0 &&
            fleet.amp(2).value(QStringLiteral("muteB")).toBool() &&
            !fleet.amp(3).value(QStringLiteral("master")).toString().isEmpty();
+  }
+
+  // The web server's answer to GET /metrics, head and body.
+  static QString metrics() {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, 8080);
+    if (!socket.waitForConnected(5000)) return socket.errorString();
+    socket.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000)) answer += socket.readAll();
+    return QString::fromUtf8(answer);
   }
 
   static QString mappedQtLibraries(qint64 pid) {
@@ -132,8 +147,10 @@ TEST_F(ServiceE2e, RestoresTheLastSceneWithoutADisplaySavesItOnSigtermAndRestore
       done = QTest::qWaitFor(muted, 10000);
     }
     if (done && run == 2) done = QTest::qWaitFor(muted, 10000);
+    const QString scraped = done ? metrics() : QString();
     // What SIGTERM writes must come from this run.
-    ASSERT_TRUE(QFile::remove(settingsPath()));
+    // (The settings file stays: its hand-written [OSC] and [Web] are kept by the rewrite.)
+    const QDateTime beforeStop = QFileInfo(settingsPath()).lastModified();
     ASSERT_TRUE(QFile::remove(lastScenePath()));
     ::kill(pid_t(service.processId()), SIGTERM);
     const bool ended = service.waitForFinished(15000);
@@ -144,6 +161,9 @@ TEST_F(ServiceE2e, RestoresTheLastSceneWithoutADisplaySavesItOnSigtermAndRestore
     EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.exitCode(), 0) << journal.toStdString();
 
+    EXPECT_TRUE(scraped.startsWith(QLatin1String("HTTP/1.1 200")))
+        << scraped.toStdString() << journal.toStdString();
+    EXPECT_TRUE(scraped.contains(QLatin1String("10.77.1.3"))) << scraped.toStdString();
     EXPECT_TRUE(libraries.contains(QLatin1String("libQt6Core"))) << libraries.toStdString();
     for (const char* absent : {"libQt6Gui", "libQt6Widgets", "corvane_window"})
       EXPECT_FALSE(libraries.contains(QLatin1String(absent))) << libraries.toStdString();
@@ -152,7 +172,7 @@ TEST_F(ServiceE2e, RestoresTheLastSceneWithoutADisplaySavesItOnSigtermAndRestore
     for (int n = 1; n <= 3; ++n)
       EXPECT_TRUE(fleet.amp(n).value(QStringLiteral("master")).toString().isEmpty()) << n;
     DiskFileStore store;
-    EXPECT_TRUE(QFile::exists(settingsPath()));
+    EXPECT_GT(QFileInfo(settingsPath()).lastModified(), beforeStop);
     EXPECT_EQ(loadProfile(store, lastScenePath())
                   .readInt(QStringLiteral("POSICION FADER A"), QStringLiteral("1"), 99),
               -12);
