@@ -461,7 +461,7 @@ def browser_case(args):
 # ---------------------------------------------------------------------------------------------
 # Prometheus
 
-LOAD_METRIC = "corvane_amp_load_ohms"
+LOAD_METRIC = "corvane_channel_load_ohms"
 SET_LOAD = 5.5
 
 
