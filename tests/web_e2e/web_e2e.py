@@ -19,6 +19,7 @@ Exit status 0 passed, 1 failed, 77 skipped (a browser, driver or Prometheus is n
 """
 
 import argparse
+import importlib.util
 import json
 import os
 import re
@@ -225,6 +226,45 @@ def make_browser(width, height, mobile=False):
     return driver
 
 
+# Installed before the page's own script: keeps the page's WebSockets at hand, so that the test
+# can drop one, and sends new ones to a closed port while `__blockWs` is set (a network that
+# does not come back at once).
+SOCKET_WRAPPER = """
+(() => {
+  const Native = window.WebSocket;
+  window.__sockets = [];
+  window.__socketTimes = [];
+  window.__blockWs = false;
+  function Wrapped(url, protocols) {
+    const ws = new Native(window.__blockWs ? url.replace(/:\\d+\\/ws$/, ':9/ws') : url, protocols);
+    window.__sockets.push(ws);
+    window.__socketTimes.push(performance.now());
+    return ws;
+  }
+  Wrapped.prototype = Native.prototype;
+  for (const k of ['CONNECTING', 'OPEN', 'CLOSING', 'CLOSED']) Wrapped[k] = Native[k];
+  window.WebSocket = Wrapped;
+})();
+"""
+
+
+def wrap_sockets(driver):
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SOCKET_WRAPPER})
+
+
+def unnamed_controls(driver):
+    """Buttons, sliders and text fields the accessibility tree gives no name."""
+    tree = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})
+    out = []
+    for node in tree["nodes"]:
+        role = node.get("role", {}).get("value")
+        if node.get("ignored") or role not in ("button", "slider", "textbox", "meter", "img"):
+            continue
+        if not str(node.get("name", {}).get("value", "")).strip():
+            out.append(role)
+    return out
+
+
 def by_css(driver, selector):
     from selenium.webdriver.common.by import By
 
@@ -323,6 +363,7 @@ def browser_case(args):
         manager = make_browser(360, 740, mobile=True)
 
         # --- User: the whole fleet, switching only.
+        wrap_sockets(user)
         sign_in(user, rig.base, USER_PASSWORD)
         signed_in(user, "User", 8)
         names = [e.text for e in all_css(user, ".card .name")]
@@ -331,7 +372,9 @@ def browser_case(args):
         check(not by_css(zone1, "[data-act='zone.off']").get_attribute("disabled"), "User may switch a zone off")
         check(by_css(zone1, "[data-act='zone.on']").get_attribute("disabled"), "zone On is Manager's")
         check(by_css(user, "#amp-1 .att-slider").get_attribute("disabled"), "User may not move faders")
-        log("User: 8 cards, zone On and the faders offered to Manager only")
+        unnamed = unnamed_controls(user)
+        check(not unnamed, f"controls without an accessible name: {unnamed}")
+        log("User: 8 cards, zone On and the faders offered to Manager only, every control named")
 
         # The User switches amplifier 8 on from its card.
         power8 = by_css(user, "#amp-8 .power-button")
@@ -428,6 +471,40 @@ def browser_case(args):
         log(f"drag: {len(sent)} values sent (>= {fastest:.0f} ms apart); ampsim holds code {held}, "
             f"the cards show {shown}")
         wait_for(lambda: all_css(manager, "#report-lines li"), 10, "the event report's lines at the Manager")
+
+        # --- The User's connection drops and stays down a while: the page says so, retries less
+        # and less often, and once back shows what changed meanwhile (the whole state again).
+        first = user.execute_script("return window.__sockets.length;") - 1
+        user.execute_script("window.__blockWs = true; window.__sockets.forEach(ws => ws.close());")
+        wait_for(lambda: "retrying" in by_css(user, "#link").text, 5, "the lost connection shown")
+        mute_b3 = by_css(manager, "#amp-3 .channel[data-ch='b'] .mute")
+        manager.execute_script("arguments[0].scrollIntoView({block: 'center'});", mute_b3)
+        mute_b3.click()
+        wait_for(lambda: rig.amp(3)["muteB"], 10, "ampsim: amplifier 3 channel B muted")
+        wait_for(lambda: mute_b3.get_attribute("aria-pressed") == "true", 10, "the Manager's mute button pressed")
+        stale = by_css(user, "#amp-3 .channel[data-ch='b'] .mute").get_attribute("aria-pressed")
+        check(stale == "false", "the User's page changed without its connection")
+        # Four attempts after the drop, each longer after the one before.
+        times = wait_for(lambda: (lambda t: len(t) >= first + 5 and t)(
+            user.execute_script("return window.__socketTimes;")), 15, "four attempts to reconnect")
+        waits = [round((b - a) / 1000, 2) for a, b in zip(times[first + 1:], times[first + 2:])]
+        check(waits[-1] >= 1.5 * waits[0] and waits[-1] <= 10.5, f"backing off: {waits} s between attempts")
+        user.execute_script("window.__blockWs = false;")
+        wait_for(lambda: by_css(user, "#link").text == "Connected", 15, "the connection back")
+        wait_for(lambda: by_css(user, "#amp-3 .channel[data-ch='b'] .mute").get_attribute("aria-pressed") == "true",
+                 5, "the mute made meanwhile shown after the reconnection")
+        log(f"reconnection: attempts {waits} s apart while down, then the whole state again")
+
+        # --- A quick preset asks first; Cancel sends nothing.
+        s1 = by_css(manager, "[data-preset='1']")
+        manager.execute_script("arguments[0].scrollIntoView({block: 'center'});", s1)
+        s1.click()
+        wait_for(lambda: by_css(manager, "#confirm").is_displayed(), 5, "the preset's confirmation")
+        check("S1" in by_css(manager, "#confirm-text").text, "the confirmation names the preset")
+        by_css(manager, "#confirm-no").click()
+        wait_for(lambda: not by_css(manager, "#confirm").is_displayed(), 5, "the confirmation closed")
+        sent = manager.execute_script("return window.sentAt.filter(x => x[1].includes('preset.load'));")
+        check(not sent, f"a cancelled preset was sent: {sent}")
 
         # --- Another origin cannot open the WebSocket, though the browser holds a session.
         other = OtherOrigin()
@@ -664,9 +741,7 @@ def main():
     needs = [PROMETHEUS] if args.case == "prometheus" else [CHROMIUM, CHROMEDRIVER]
     missing = [p for p in needs if not os.access(p, os.X_OK)]
     if args.case != "prometheus":
-        try:
-            import selenium  # noqa: F401
-        except ImportError:
+        if importlib.util.find_spec("selenium") is None:
             missing.append("python3-selenium")
     if missing:
         print(f"SKIPPED: not installed: {', '.join(missing)} (scripts/setup.sh installs them)")
