@@ -227,8 +227,8 @@ def make_browser(width, height, mobile=False):
 
 
 # Installed before the page's own script: keeps the page's WebSockets at hand, so that the test
-# can drop one, and sends new ones to a closed port while `__blockWs` is set (a network that
-# does not come back at once).
+# can drop one, and sends new ones to a path that refuses them while `__blockWs` is set (a
+# network that does not come back at once).
 SOCKET_WRAPPER = """
 (() => {
   const Native = window.WebSocket;
@@ -236,7 +236,7 @@ SOCKET_WRAPPER = """
   window.__socketTimes = [];
   window.__blockWs = false;
   function Wrapped(url, protocols) {
-    const ws = new Native(window.__blockWs ? url.replace(/:\\d+\\/ws$/, ':9/ws') : url, protocols);
+    const ws = new Native(window.__blockWs ? url.replace(/\\/ws$/, '/no-such-socket') : url, protocols);
     window.__sockets.push(ws);
     window.__socketTimes.push(performance.now());
     return ws;

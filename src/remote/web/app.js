@@ -715,10 +715,16 @@
     socket = ws;
     setLink(attempts ? 'Reconnecting…' : 'Connecting…', 'wait');
     ws.onmessage = onMessage;
-    ws.onclose = () => {
+    // A connection that never opens may end with an error event alone.
+    const dropped = () => {
       if (socket !== ws) return;
       socket = null;
       if (wanted) scheduleReconnect();
+    };
+    ws.onclose = dropped;
+    ws.onerror = () => {
+      if (ws.readyState === WebSocket.CLOSED) dropped();
+      else if (ws.readyState === WebSocket.CONNECTING) setTimeout(() => ws.readyState === WebSocket.CLOSED && dropped(), 1000);
     };
   }
 
