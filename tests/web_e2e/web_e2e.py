@@ -443,8 +443,8 @@ def browser_case(args):
             samples.append(meter_values(user, [1, 2, 3, 4, 5]))
             time.sleep(0.3)
         distinct = {json.dumps(s) for s in samples}
-        check(len(distinct) >= 3 and any(v > 0 for s in samples for card in s for v in card),
-              f"the meters move: {samples[:3]}")
+        readings = {v for s in samples for card in s for v in card}
+        check(len(distinct) >= 3 and len(readings) >= 3, f"the meters move: {samples[:3]}")
         log(f"meters: {len(distinct)} different readings in 3 s")
 
         # --- Manager drags channel A of amplifier 2; the amplifier holds it, the card confirms.

@@ -15,6 +15,11 @@
     User: 'User Mode: switching only',
     Locked: 'Locked Mode: read only',
   };
+  // The meters' scale as the desk draws it: raw readings 0 .. 255, or, once a reading below
+  // zero shows that they are output levels, -80 .. 0 (the default output scale).
+  const METER_RAW = { lo: 0, hi: 255 };
+  const METER_DB = { lo: -80, hi: 0 };
+  let meterScale = METER_RAW;
   const SEND_INTERVAL_MS = 100; // a dragged slider sends at most ten values a second
   const HOLD_THUMB_MS = 600; // the thumb stays with the hand this long after the last move
   const REPORT_LINES = 200;
@@ -286,8 +291,9 @@
       setText(ch.load, ohms(c.load));
       p.load = c.load;
     }
-    const lo = typeof c.meterMin === 'number' ? c.meterMin : 0;
-    const hi = typeof c.meterMax === 'number' ? c.meterMax : 100;
+    if (c.meter < 0 && meterScale.lo === 0) meterScale = METER_DB;
+    const lo = typeof c.meterMin === 'number' ? c.meterMin : meterScale.lo;
+    const hi = typeof c.meterMax === 'number' ? c.meterMax : meterScale.hi;
     if (p.meter !== c.meter || p.lo !== lo || p.hi !== hi) {
       const f = Math.min(1, Math.max(0, (c.meter - lo) / (hi - lo || 1)));
       // The scale's colours stay put; a cover over its upper part shrinks as the level rises.
