@@ -320,13 +320,14 @@ def drag_slider(driver, slider, fraction):
 class OtherOrigin:
     """A page of another origin (another port of the same address) that tries the WebSocket."""
 
+    # The upgrade itself may complete: what counts is that nothing comes through and the server
+    # closes it at once (1008, policy violated) or refuses it outright.
     PAGE = b"""<!doctype html><html><head><title>waiting</title></head><body><script>
 const ws = new WebSocket("ws://%s:%d/ws");
-let opened = false;
-ws.onopen = () => { opened = true; document.title = "opened"; };
-ws.onmessage = (e) => { document.title = "message " + e.data.slice(0, 40); };
-ws.onerror = () => { if (!opened) document.title = "refused"; };
-ws.onclose = (e) => { if (!opened) document.title = "refused"; };
+let messages = 0;
+ws.onmessage = () => { messages += 1; };
+ws.onclose = (e) => { document.title = "closed " + e.code + " after " + messages + " messages"; };
+setTimeout(() => { if (document.title === "waiting") document.title = "still open after " + messages; }, 5000);
 </script></body></html>"""
 
     def __init__(self):
@@ -395,7 +396,7 @@ def browser_case(args):
         field = by_css(manager, "#password")
         field.send_keys("wrong9")
         by_css(manager, "#signin-button").click()
-        retry = wait_for(lambda: re.search(r"Try again in \d+ s", by_css(manager, "#signin-message").text), 10,
+        retry = wait_for(lambda: re.search(r"Try again in \d+ s", by_css(manager, "#signin-wait").text), 10,
                          "the wait before another try")
         reported = wait_for(lambda: [li.text for li in all_css(user, "#report-lines li")[before:]
                                      if WORKSTATION in li.text], 10,
@@ -510,8 +511,9 @@ def browser_case(args):
         other = OtherOrigin()
         manager.get(other.url)
         wait_for(lambda: manager.title != "waiting", 10, "the other origin's WebSocket attempt")
-        check(manager.title == "refused", f"another origin opened the WebSocket: {manager.title}")
-        log("another origin: WebSocket refused")
+        check(re.fullmatch(r"closed \d+ after 0 messages", manager.title),
+              f"another origin's WebSocket: {manager.title}")
+        log(f"another origin: WebSocket {manager.title}")
         ok = True
     finally:
         if not ok:

@@ -36,6 +36,7 @@
     password: $('password'),
     signinButton: $('signin-button'),
     signinMessage: $('signin-message'),
+    signinWait: $('signin-wait'),
     signinHelp: $('signin-help'),
     fleet: $('fleet'),
     master: $('master'),
@@ -800,19 +801,20 @@
     connect();
   }
 
+  // The server's refusal stays; below it the wait counts down and the button waits with it.
   function waitBeforeRetry(seconds) {
     clearInterval(retryTimer);
     let left = Math.max(1, Math.ceil(seconds));
-    const base = ui.signinMessage.textContent;
     ui.signinButton.disabled = true;
+    ui.signinWait.hidden = false;
     const tick = () => {
       if (left <= 0) {
         clearInterval(retryTimer);
         ui.signinButton.disabled = false;
-        ui.signinMessage.textContent = base;
+        ui.signinWait.hidden = true;
         return;
       }
-      ui.signinMessage.textContent = `${base} Try again in ${left} s.`;
+      ui.signinWait.textContent = `Try again in ${left} s.`;
       left -= 1;
     };
     tick();
@@ -841,6 +843,8 @@
     }
     ui.password.value = '';
     ui.signinButton.disabled = false;
+    ui.signinWait.hidden = true;
+    clearInterval(retryTimer);
     if (r.status === 200) {
       ui.signinMessage.textContent = '';
       setMode(body.mode);
