@@ -128,6 +128,10 @@
     light.classList.toggle('lit', on);
     light.setAttribute('aria-label', `${name} ${on ? 'on' : 'off'}`);
   }
+  function unlit(light, name) {
+    light.classList.remove('lit');
+    light.setAttribute('aria-label', `${name} off`);
+  }
   function dB(v) {
     return `${Number(v).toFixed(1)} dB`;
   }
@@ -202,15 +206,13 @@
       data: null,
     };
     card.pos.textContent = String(position);
-    setLight(card.power, true, 'power');
-    setLight(card.power, false, 'power');
-    setLight(card.standby, true, 'stand-by');
-    setLight(card.standby, false, 'stand-by');
+    unlit(card.power, 'power');
+    unlit(card.standby, 'stand-by');
     for (const ch of card.channels) {
-      for (const [node, label] of [[ch.prot, 'protection'], [ch.temp, 'temperature'], [ch.clip, 'clip'], [ch.loadAlarm, 'load alarm']]) {
-        setLight(node, true, label);
-        setLight(node, false, label);
-      }
+      unlit(ch.prot, 'protection');
+      unlit(ch.temp, 'temperature');
+      unlit(ch.clip, 'clip');
+      unlit(ch.loadAlarm, 'load alarm');
       ch.slider.id = `att-${position}-${ch.key}`;
       ch.value.htmlFor = ch.slider.id;
     }
@@ -231,11 +233,12 @@
   }
 
   function applyAmp(a) {
-    let card = cards.get(a.position);
-    if (!card) {
-      // A position the last whole state did not have: ask for the whole state again.
-      send({ cmd: 'state' }, true);
-      return;
+    const card = cards.get(a.position);
+    // A position the last whole state did not have, or an amplifier moved to another zone: the
+    // cards are regrouped from the whole state.
+    if (!card || (card.data && card.data.zone !== a.zone)) {
+      askWholeState();
+      if (!card) return;
     }
     card.data = a;
     const p = card.prev;
@@ -367,8 +370,7 @@
     };
     view.slider.id = `zone-att-${number}`;
     view.value.htmlFor = view.slider.id;
-    setLight(view.loadAlarm, true, 'load alarm');
-    setLight(view.loadAlarm, false, 'load alarm');
+    unlit(view.loadAlarm, 'load alarm');
     if (number === 0) {
       // Amplifiers without a zone: their own group, with no zone controls.
       for (const el of view.bar.querySelectorAll('button, .att, .load-alarm')) el.remove();
@@ -483,6 +485,14 @@
   }
 
   // ---- Commands ----
+  let lastStateAsk = -Infinity;
+  function askWholeState() {
+    const now = performance.now();
+    if (now - lastStateAsk < 2000) return;
+    lastStateAsk = now;
+    send({ cmd: 'state' }, true);
+  }
+
   function send(message, quiet) {
     if (!socket || socket.readyState !== WebSocket.OPEN) {
       if (!quiet) showNotice('Not connected: the command was not sent.');
@@ -696,6 +706,7 @@
       case 'error': {
         const what = pending.get(m.id);
         pending.delete(m.id);
+        if (what && what.cmd === 'state') break; // asked by the page itself; the next one comes
         showNotice(what ? `${what.cmd}: ${m.error}` : m.error);
         // A refused slider value: its thumb goes back to what the amplifier holds.
         for (const card of cards.values()) {
