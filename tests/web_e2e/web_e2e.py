@@ -87,8 +87,9 @@ def log(text):
 class Rig:
     """ampsim in the fleet namespace and Corvane at the workstation, in a temporary folder."""
 
-    def __init__(self, args, amps, zone_size, web=None):
+    def __init__(self, args, amps, zone_size, web=None, ampsim_options=()):
         self.args = args
+        self.ampsim_options = list(ampsim_options)
         self.amps = amps
         self.zone_size = zone_size
         self.web = {"Activado": "1", "Puerto": str(WEB_PORT), "Direccion": WORKSTATION, "Metricas": "1"}
@@ -115,7 +116,7 @@ class Rig:
         self.ampsim = subprocess.Popen(
             ["nsenter", "-t", os.environ["CORVANE_FLEET_PID"], "-n", "--", self.args.ampsim, "--netdev",
              os.environ.get("CORVANE_FLEET_DEV", "v1"), "--control", sock_path, "--no-stdin", "--count",
-             str(self.amps)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+             str(self.amps), *self.ampsim_options], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         ready = self.ampsim.stdout.readline().decode()
         check("ampsim ready" in ready, f"ampsim did not start: {ready}")
         self.control = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -589,7 +590,14 @@ scrape_configs:
             result = query(selector)
             return result and abs(float(result[0]["value"][1]) - SET_LOAD) <= 0.5 and result[0]
 
-        sample = wait_for(load, 30, f"{selector} near {SET_LOAD} ohms")
+        try:
+            sample = wait_for(load, 30, f"{selector} near {SET_LOAD} ohms")
+        except Failed:
+            status, body = rig.http("/metrics")
+            lines = [line for line in body.decode(errors="replace").splitlines() if 'position="3"' in line]
+            print(f"--- /metrics ({status}), amplifier 3\n" + "\n".join(lines))
+            print(f"--- ampsim, amplifier 3\n{json.dumps(rig.amp(3))}")
+            raise
         log(f"Prometheus: up 1, {selector} = {sample['value'][1]} ({sample['metric']})")
         ok = True
     finally:
@@ -606,8 +614,6 @@ scrape_configs:
                 if os.path.exists(path):
                     with open(path, "rb") as f:
                         print(f"--- {name}\n" + f.read().decode(errors="replace")[-3000:])
-            status, body = rig.http("/metrics")
-            print(f"--- /metrics ({status})\n" + body.decode(errors="replace")[:3000])
         rig.cleanup(keep=not ok)
 
 

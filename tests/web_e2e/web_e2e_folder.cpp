@@ -6,7 +6,8 @@
 //
 //   web_e2e_folder FOLDER AMPS ZONE_SIZE USER_PASSWORD MANAGER_PASSWORD
 //
-// Amplifier p is 10.77.1.p, named AMP<p>, in zone (p - 1) / ZONE_SIZE + 1.
+// Amplifier p is 10.77.1.p, named AMP<p>, of model 1 (ampsim's default), in zone
+// (p - 1) / ZONE_SIZE + 1.
 #include "app/app_core.h"
 #include "support/fake_link.h"
 #include "support/fake_prompts.h"
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
     r.appendScanAddress(address);
     r.amp(p).ipAddress = address;
     r.amp(p).id = QStringLiteral("AMP%1").arg(p);
+    // ampsim's default model and mains region, as a scan reads them from the serial field.
+    r.amp(p).modelText = QStringLiteral("12 0    ");
+    r.amp(p).monitor.model = 1;
     r.amp(p).control.zone = (p - 1) / zoneSize + 1;
     r.displayOrder.at(std::size_t(p)) = p;
   }
