@@ -624,22 +624,24 @@ scrape_configs:
 def screenshots_case(args):
     check(args.shots, "--shots FOLDER")
     os.makedirs(args.shots, exist_ok=True)
-    rig = Rig(args, amps=12, zone_size=6)
+    rig = Rig(args, amps=12, zone_size=4)
     wide = phone = None
     try:
         rig.start()
-        # Something to see: zone 1 running with live meters, alarms held, a load out of range.
-        rig.command("panel-power 1-6 on")
-        rig.command("force 2 a clip on")
-        rig.command("force 4 b temp on")
-        rig.command("load 5 b 1.2")
-        rig.command("panel-power 8 on")
         wide = make_browser(1280, 800)
         sign_in(wide, rig.base, MANAGER_PASSWORD)
         signed_in(wide, "Manager", 12)
-        # One amplifier falls silent: the card goes grey and counts the time since.
-        rig.command("silent 11 on")
-        wait_for(lambda: "lost" in card_text(wide, 11, ".lost-text"), 30, "amplifier 11 lost")
+        # Something to see: zones 1 and 2 running with live meters, alarms held, and amplifier 5
+        # fallen silent (lost after ten seconds); zone 3 in stand-by.
+        rig.command("silent 5 on")
+        for zone in (1, 2):
+            wide.execute_script(f"document.querySelector('#zone-{zone} [data-act=\"zone.on\"]').click();")
+        rig.command("force 2 a clip on")
+        rig.command("force 4 b temp on")
+        rig.command("force 7 a fault on")
+        wait_for(lambda: "lost" in card_text(wide, 5, ".lost-text"), 30, "amplifier 5 lost")
+        wait_for(lambda: all("lit" in by_css(wide, f"#amp-{n} .light.power").get_attribute("class")
+                             for n in (1, 2, 3, 4, 6, 7, 8)), 20, "zones 1 and 2 running")
         time.sleep(3)
         wide.save_screenshot(os.path.join(args.shots, "web-remote-1280.png"))
         phone = make_browser(360, 740, mobile=True)
@@ -647,7 +649,7 @@ def screenshots_case(args):
         signed_in(phone, "User", 12)
         time.sleep(2)
         phone.save_screenshot(os.path.join(args.shots, "web-remote-360.png"))
-        phone.execute_script("document.querySelector('#zone-2').scrollIntoView()")
+        phone.execute_script("document.querySelector('#amp-5').scrollIntoView()")
         time.sleep(1)
         phone.save_screenshot(os.path.join(args.shots, "web-remote-360-lost.png"))
         phone.execute_script("document.querySelector('#signout').click()")
