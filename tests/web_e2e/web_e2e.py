@@ -634,15 +634,19 @@ def screenshots_case(args):
         # Something to see: zones 1 and 2 running with live meters, alarms held, and amplifier 5
         # fallen silent (lost after ten seconds); zone 3 in stand-by.
         rig.command("silent 5 on")
-        for zone in (1, 2):
+        # One zone after the other, each once its meters show the programme: zone 2 switched on
+        # while zone 1's last amplifiers settle leaves their meters at the floor.
+        for zone, members in ((1, [1, 2, 3, 4]), (2, [6, 7, 8])):
             wide.execute_script(f"document.querySelector('#zone-{zone} [data-act=\"zone.on\"]').click();")
+            wait_for(lambda: all(v > -80 for card in meter_values(wide, members) for v in card), 20,
+                     f"zone {zone} running with its meters")
         rig.command("force 2 a clip on")
         rig.command("force 4 b temp on")
-        rig.command("force 7 a fault on")
         wait_for(lambda: "lost" in card_text(wide, 5, ".lost-text"), 30, "amplifier 5 lost")
-        wait_for(lambda: all("lit" in by_css(wide, f"#amp-{n} .light.power").get_attribute("class")
-                             for n in (1, 2, 3, 4, 6, 7, 8)), 20, "zones 1 and 2 running")
-        time.sleep(3)
+        running = [1, 2, 3, 4, 6, 7, 8]
+        wait_for(lambda: (lambda m: all(v > -80 for card in m for v in card) or print(m))(
+            meter_values(wide, running)), 20, "the meters of the running amplifiers")
+        time.sleep(1)
         wide.save_screenshot(os.path.join(args.shots, "web-remote-1280.png"))
         phone = make_browser(360, 740, mobile=True)
         sign_in(phone, rig.base, USER_PASSWORD)
