@@ -701,7 +701,7 @@ def perf_case(args):
         time.sleep(20)
         durations = browser.execute_script(
             "return performance.getEntriesByName('corvane-update').map(e => [e.duration, e.detail]);")
-        frames = browser.execute_script("""
+        frames = browser.execute_async_script("""
             const done = arguments[arguments.length - 1];
             const t = []; let n = 0;
             function f(ts) { t.push(ts); if (++n < 120) requestAnimationFrame(f); else done(t); }
