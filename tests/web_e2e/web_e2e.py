@@ -682,6 +682,22 @@ def cpu_share(pid, seconds):
     return 100 * (cpu_seconds(pid) - start) / (time.monotonic() - t0)
 
 
+def web_bytes_sent():
+    """Bytes each established connection of the web port has had acknowledged, by peer port."""
+    text = subprocess.run(["ss", "-Htni", "state", "established", f"( sport = :{WEB_PORT} )"],
+                          capture_output=True, text=True).stdout
+    out = {}
+    peer = None
+    for line in text.splitlines():
+        fields = line.split()
+        if len(fields) >= 4 and ":" in fields[-1] and not line.startswith("\t"):
+            peer = fields[-1]
+        m = re.search(r"bytes_acked:(\d+)", line)
+        if m and peer:
+            out[peer] = int(m.group(1))
+    return out
+
+
 def perf_case(args):
     rig = Rig(args, amps=100, zone_size=10)
     browser = None
@@ -724,9 +740,13 @@ def perf_case(args):
             browser.get(rig.base + "/")
             wait_for(lambda: len(all_css(browser, ".card")) == 100, 20, "100 cards in another tab")
         time.sleep(3)
+        sent_before = web_bytes_sent()
         ten = cpu_share(rig.pid(), 20)
+        sent = web_bytes_sent()
+        rate = sum(sent.get(k, 0) - v for k, v in sent_before.items() if k in sent) / 20 / 1024
         out.append(f"Corvane CPU with 10 pages subscribed to the 100 amplifiers: {ten:.1f} % of a core "
-                   f"({ten - idle:+.1f} points over monitoring alone)")
+                   f"({ten - idle:+.1f} points over monitoring alone); {len(sent)} sockets open, "
+                   f"{rate:.0f} KiB/s sent to them")
     finally:
         if browser:
             browser.quit()
