@@ -634,8 +634,9 @@ def screenshots_case(args):
         # Something to see: zones 1 and 2 running with live meters, alarms held, and amplifier 5
         # fallen silent (lost after ten seconds); zone 3 in stand-by.
         rig.command("silent 5 on")
-        # One zone after the other, each once its meters show the programme: zone 2 switched on
-        # while zone 1's last amplifiers settle leaves their meters at the floor.
+        # One zone after the other, each once its meters show the programme: a zone's "On" brings
+        # its page to the front at the desk, which measures the zone in front only, so zone 1's
+        # amplifiers still switching on then would keep their meters at the floor.
         for zone, members in ((1, [1, 2, 3, 4]), (2, [6, 7, 8])):
             wide.execute_script(f"document.querySelector('#zone-{zone} [data-act=\"zone.on\"]').click();")
             wait_for(lambda: all(v > -80 for card in meter_values(wide, members) for v in card), 20,
