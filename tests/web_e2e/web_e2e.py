@@ -288,7 +288,8 @@ def sign_in(driver, base, password):
 
 
 def signed_in(driver, mode, cards):
-    wait_for(lambda: by_css(driver, "#fleet").is_displayed(), 10, f"the fleet after signing in ({mode})")
+    # The password check is slow on purpose (and slower still in a sanitizer build).
+    wait_for(lambda: by_css(driver, "#fleet").is_displayed(), 30, f"the fleet after signing in ({mode})")
     wait_for(lambda: len(all_css(driver, ".card")) == cards, 10, f"{cards} amplifier cards")
     wait_for(lambda: mode in by_css(driver, "#mode").text, 5, f"{mode} shown")
 
@@ -390,7 +391,7 @@ def browser_case(args):
         # --- A wrong password: refused, reported with the client's address, and slowed down.
         before = len(all_css(user, "#report-lines li"))
         sign_in(manager, rig.base, "wrong9")
-        wait_for(lambda: "Incorrect password" in by_css(manager, "#signin-message").text, 10,
+        wait_for(lambda: "Incorrect password" in by_css(manager, "#signin-message").text, 30,
                  "the refusal text")
         check(not by_css(manager, "#fleet").is_displayed(), "a wrong password shows no fleet")
         # At once another try: the client waits before it may try again.
