@@ -1,0 +1,797 @@
+#!/usr/bin/python3
+"""The web remote end to end, inside the isolated network (scripts/isolated-net.sh).
+
+Starts the simulated fleet (ampsim, steered through its control socket) and the real Corvane
+program (offscreen) with its web server on, then:
+
+  browser      a real headless Chromium, driven through chromedriver with Selenium: sign-in as
+               User and as Manager (on a phone-sized window), the cards, zone 1 switched on one
+               amplifier a second, live meters, a dragged attenuation held by the amplifier and
+               shown as confirmed, a wrong password refused and reported, and a page of another
+               origin that cannot open the WebSocket;
+  prometheus   a real Prometheus scraping /metrics every second: its query API returns the
+               load impedance that ampsim holds at amplifier 3, and `up` is 1;
+  screenshots  the page at 1280 x 800 and 360 x 740 into --shots (scripts/web-screenshots.sh);
+  perf         100 live cards: the page's time per update (Performance API), and the program's
+               CPU with 10 browser tabs subscribed against monitoring alone (--perf-out).
+
+Exit status 0 passed, 1 failed, 77 skipped (a browser, driver or Prometheus is not installed).
+"""
+
+import argparse
+import importlib.util
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+WORKSTATION = "10.77.0.1"
+WEB_PORT = 8080
+OTHER_ORIGIN_PORT = 8099
+PROMETHEUS_PORT = 9090
+USER_PASSWORD = "walk1"
+MANAGER_PASSWORD = "tune2"
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+PROMETHEUS = "/usr/bin/prometheus"
+SKIP = 77
+
+
+class Failed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+def wait_for(predicate, timeout, what, interval=0.1):
+    """Polls `predicate` until it returns a true value; fails naming `what` after `timeout` s."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            last = predicate()
+        except Exception as e:  # a page between two states, a socket not yet listening
+            last = e
+            if isinstance(e, Failed):
+                raise
+        else:
+            if last:
+                return last
+        time.sleep(interval)
+    raise Failed(f"{what}: not within {timeout} s (last: {last!r})")
+
+
+def log(text):
+    print(f"[{time.strftime('%H:%M:%S')}] {text}", flush=True)
+
+
+# ---------------------------------------------------------------------------------------------
+# The fleet and the program
+
+
+class Rig:
+    """ampsim in the fleet namespace and Corvane at the workstation, in a temporary folder."""
+
+    def __init__(self, args, amps, zone_size, web=None, ampsim_options=()):
+        self.args = args
+        self.ampsim_options = list(ampsim_options)
+        self.amps = amps
+        self.zone_size = zone_size
+        self.web = {"Activado": "1", "Puerto": str(WEB_PORT), "Direccion": WORKSTATION, "Metricas": "1"}
+        self.web.update(web or {})
+        self.dir = tempfile.mkdtemp(prefix="corvane-web-e2e-")
+        self.ampsim = None
+        self.corvane = None
+        self.control = None
+        self.control_buffer = b""
+        self.base = f"http://{WORKSTATION}:{WEB_PORT}"
+
+    def start(self):
+        folder = os.path.join(self.dir, "program")
+        os.mkdir(folder)
+        subprocess.run([self.args.folder_tool, folder, str(self.amps), str(self.zone_size), USER_PASSWORD,
+                        MANAGER_PASSWORD], check=True)
+        with open(os.path.join(folder, "corvane.ini"), "ab") as f:
+            f.write(b"[Web]\r\n" + b"".join(f"{k}={v}\r\n".encode() for k, v in self.web.items()))
+        # The program keeps its files beside itself: a copy of it in the prepared folder.
+        program = os.path.join(folder, "Corvane")
+        shutil.copy(self.args.corvane, program)
+
+        sock_path = os.path.join(self.dir, "ampsim.sock")
+        self.ampsim = subprocess.Popen(
+            ["nsenter", "-t", os.environ["CORVANE_FLEET_PID"], "-n", "--", self.args.ampsim, "--netdev",
+             os.environ.get("CORVANE_FLEET_DEV", "v1"), "--control", sock_path, "--no-stdin", "--count",
+             str(self.amps), *self.ampsim_options], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        ready = self.ampsim.stdout.readline().decode()
+        check("ampsim ready" in ready, f"ampsim did not start: {ready}")
+        self.control = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.control.connect(sock_path)
+
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        self.corvane_log = open(os.path.join(self.dir, "corvane.log"), "wb")
+        self.corvane = subprocess.Popen([program], cwd=folder, env=env, stdout=self.corvane_log,
+                                        stderr=subprocess.STDOUT)
+        # The last scene brings the fleet back: every amplifier claimed by this workstation.
+        wait_for(lambda: all(self.amp(n).get("master") for n in range(1, self.amps + 1)), 40,
+                 "the fleet claimed by the program")
+        wait_for(lambda: self.http("/api/session")[0] in (200, 401), 30, "the web server answering")
+        log(f"Corvane runs with {self.amps} amplifiers in {self.dir}")
+
+    def stop(self):
+        if self.corvane and self.corvane.poll() is None:
+            self.corvane.send_signal(signal.SIGTERM)
+            try:
+                self.corvane.wait(15)
+            except subprocess.TimeoutExpired:
+                self.corvane.kill()
+                self.corvane.wait()
+        if self.ampsim and self.ampsim.poll() is None:
+            try:
+                self.command("quit")
+            except OSError:
+                pass
+            try:
+                self.ampsim.wait(5)
+            except subprocess.TimeoutExpired:
+                self.ampsim.kill()
+                self.ampsim.wait()
+
+    def cleanup(self, keep):
+        if keep:
+            log(f"files kept in {self.dir}")
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def pid(self):
+        return self.corvane.pid
+
+    # ampsim's control socket: a line in, lines out up to "ok ..." or "error: ...".
+    def command(self, line, timeout=5):
+        self.control.sendall(line.encode() + b"\n")
+        self.control.settimeout(timeout)
+        lines = []
+        while True:
+            while b"\n" in self.control_buffer:
+                raw, self.control_buffer = self.control_buffer.split(b"\n", 1)
+                text = raw.decode()
+                lines.append(text)
+                if text == "ok" or text.startswith("ok ") or text.startswith("error"):
+                    return "\n".join(lines)
+            chunk = self.control.recv(65536)
+            check(chunk, "ampsim closed its control socket")
+            self.control_buffer += chunk
+
+    def amp(self, n):
+        reply = self.command(f"state {n}")
+        check(reply.startswith("ok "), f"ampsim state {n}: {reply}")
+        return json.loads(reply[3:])["amplifiers"][0]
+
+    def http(self, path, data=None, headers=None):
+        request = urllib.request.Request(self.base + path, data=data, headers=headers or {})
+        try:
+            with urllib.request.urlopen(request, timeout=5) as r:
+                return r.status, r.read()
+        except urllib.error.HTTPError as e:
+            return e.code, e.read()
+        except (urllib.error.URLError, OSError) as e:
+            return 0, str(e).encode()
+
+    def report(self):
+        """Every line the program wrote into its event report files so far."""
+        text = ""
+        reports = os.path.join(self.dir, "program", "Reports")
+        for name in sorted(os.listdir(reports)):
+            with open(os.path.join(reports, name), "rb") as f:
+                text += f.read().decode("latin-1")
+        return text
+
+
+# ---------------------------------------------------------------------------------------------
+# The browser
+
+
+def make_browser(width, height, mobile=False):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for a in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run",
+              "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
+              "--disable-sync", "--disable-default-apps", "--disable-extensions", "--hide-scrollbars",
+              "--password-store=basic", f"--window-size={width},{height}"]:
+        options.add_argument(a)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    # The viewport itself at the size asked (the window's frame would take some of it).
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
+    if mobile:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    driver.set_script_timeout(30)
+    return driver
+
+
+# Installed before the page's own script: keeps the page's WebSockets at hand, so that the test
+# can drop one, and sends new ones to a path that refuses them while `__blockWs` is set (a
+# network that does not come back at once).
+SOCKET_WRAPPER = """
+(() => {
+  const Native = window.WebSocket;
+  window.__sockets = [];
+  window.__socketTimes = [];
+  window.__blockWs = false;
+  function Wrapped(url, protocols) {
+    const ws = new Native(window.__blockWs ? url.replace(/\\/ws$/, '/no-such-socket') : url, protocols);
+    window.__sockets.push(ws);
+    window.__socketTimes.push(performance.now());
+    return ws;
+  }
+  Wrapped.prototype = Native.prototype;
+  for (const k of ['CONNECTING', 'OPEN', 'CLOSING', 'CLOSED']) Wrapped[k] = Native[k];
+  window.WebSocket = Wrapped;
+})();
+"""
+
+
+def wrap_sockets(driver):
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SOCKET_WRAPPER})
+
+
+def unnamed_controls(driver):
+    """Buttons, sliders and text fields the accessibility tree gives no name."""
+    tree = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})
+    out = []
+    for node in tree["nodes"]:
+        role = node.get("role", {}).get("value")
+        if node.get("ignored") or role not in ("button", "slider", "textbox", "meter", "img"):
+            continue
+        if not str(node.get("name", {}).get("value", "")).strip():
+            out.append(role)
+    return out
+
+
+def by_css(driver, selector):
+    from selenium.webdriver.common.by import By
+
+    return driver.find_element(By.CSS_SELECTOR, selector)
+
+
+def all_css(driver, selector):
+    from selenium.webdriver.common.by import By
+
+    return driver.find_elements(By.CSS_SELECTOR, selector)
+
+
+def sign_in(driver, base, password):
+    driver.get(base + "/")
+    wait_for(lambda: by_css(driver, "#signin").is_displayed(), 10, "the sign-in form")
+    field = by_css(driver, "#password")
+    field.clear()
+    field.send_keys(password)
+    by_css(driver, "#signin-button").click()
+
+
+def signed_in(driver, mode, cards):
+    # The password check is slow on purpose (and slower still in a sanitizer build).
+    wait_for(lambda: by_css(driver, "#fleet").is_displayed(), 30, f"the fleet after signing in ({mode})")
+    wait_for(lambda: len(all_css(driver, ".card")) == cards, 10, f"{cards} amplifier cards")
+    wait_for(lambda: mode in by_css(driver, "#mode").text, 5, f"{mode} shown")
+
+
+def card_text(driver, position, selector):
+    return by_css(driver, f"#amp-{position} {selector}").text
+
+
+def meter_values(driver, positions):
+    return driver.execute_script(
+        "return arguments[0].map(p => [...document.querySelectorAll('#amp-' + p + ' .meter')]"
+        ".map(m => Number(m.getAttribute('aria-valuenow'))));", positions)
+
+
+def drag_slider(driver, slider, fraction):
+    """Drags a range input's thumb from its left end to `fraction` of its width, in steps."""
+    from selenium.webdriver.common.action_chains import ActionChains
+
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", slider)
+    width = slider.size["width"]
+    start = -width / 2 + 8
+    chain = ActionChains(driver, duration=20)
+    chain.move_to_element_with_offset(slider, int(start), 0).click_and_hold()
+    steps = 12
+    for i in range(1, steps + 1):
+        chain.move_by_offset(int((width - 16) * fraction / steps), 0).pause(0.05)
+    chain.release().perform()
+
+
+class OtherOrigin:
+    """A page of another origin (another port of the same address) that tries the WebSocket."""
+
+    # The upgrade itself may complete: what counts is that nothing comes through and the server
+    # closes it at once (1008, policy violated) or refuses it outright.
+    PAGE = b"""<!doctype html><html><head><title>waiting</title></head><body><script>
+const ws = new WebSocket("ws://%s:%d/ws");
+let messages = 0;
+ws.onmessage = () => { messages += 1; };
+ws.onclose = (e) => { document.title = "closed " + e.code + " after " + messages + " messages"; };
+setTimeout(() => { if (document.title === "waiting") document.title = "still open after " + messages; }, 5000);
+</script></body></html>"""
+
+    def __init__(self):
+        page = self.PAGE % (WORKSTATION.encode(), WEB_PORT)
+
+        class Handler(SimpleHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(page)))
+                self.end_headers()
+                self.wfile.write(page)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = ThreadingHTTPServer((WORKSTATION, OTHER_ORIGIN_PORT), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f"http://{WORKSTATION}:{OTHER_ORIGIN_PORT}/"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def browser_case(args):
+    rig = Rig(args, amps=8, zone_size=5)
+    user = manager = None
+    other = None
+    ok = False
+    try:
+        rig.start()
+        user = make_browser(1280, 800)
+        manager = make_browser(360, 740, mobile=True)
+
+        # --- User: the whole fleet, switching only.
+        wrap_sockets(user)
+        sign_in(user, rig.base, USER_PASSWORD)
+        signed_in(user, "User", 8)
+        names = [e.text for e in all_css(user, ".card .name")]
+        check(len(set(names)) == 8, f"eight named cards: {names}")
+        zone1 = by_css(user, "#zone-1")
+        check(not by_css(zone1, "[data-act='zone.off']").get_attribute("disabled"), "User may switch a zone off")
+        check(by_css(zone1, "[data-act='zone.on']").get_attribute("disabled"), "zone On is Manager's")
+        check(by_css(user, "#amp-1 .att-slider").get_attribute("disabled"), "User may not move faders")
+        unnamed = unnamed_controls(user)
+        check(not unnamed, f"controls without an accessible name: {unnamed}")
+        log("User: 8 cards, zone On and the faders offered to Manager only, every control named")
+
+        # The User switches amplifier 8 on from its card.
+        power8 = by_css(user, "#amp-8 .power-button")
+        check(not power8.get_attribute("disabled"), "User may switch an amplifier")
+        power8.click()
+        wait_for(lambda: rig.amp(8)["power"], 10, "ampsim: amplifier 8 switched on")
+        wait_for(lambda: "lit" in by_css(user, "#amp-8 .light.power").get_attribute("class"), 10,
+                 "the power light of card 8")
+        log("User: amplifier 8 switched on from its card")
+
+        # --- A wrong password: refused, reported with the client's address, and slowed down.
+        before = len(all_css(user, "#report-lines li"))
+        sign_in(manager, rig.base, "wrong9")
+        wait_for(lambda: "Incorrect password" in by_css(manager, "#signin-message").text, 30,
+                 "the refusal text")
+        check(not by_css(manager, "#fleet").is_displayed(), "a wrong password shows no fleet")
+        # At once another try: the client waits before it may try again.
+        field = by_css(manager, "#password")
+        field.send_keys("wrong9")
+        by_css(manager, "#signin-button").click()
+        retry = wait_for(lambda: re.search(r"Try again in \d+ s", by_css(manager, "#signin-wait").text), 10,
+                         "the wait before another try")
+        reported = wait_for(lambda: [li.text for li in all_css(user, "#report-lines li")[before:]
+                                     if WORKSTATION in li.text], 10,
+                            "the failed sign-in, with the address, in the User's report panel")
+        check("wrong9" not in rig.report(), "the password in the event report")
+        log(f"wrong password refused, reported ({reported[0]!r}), then '{retry.group(0)}'")
+        wait_for(lambda: not by_css(manager, "#signin-button").get_attribute("disabled"), 70,
+                 "the sign-in button back after the wait")
+
+        # --- Manager on a phone: zone 1 on, one amplifier a second.
+        field = by_css(manager, "#password")
+        field.clear()
+        field.send_keys(MANAGER_PASSWORD)
+        by_css(manager, "#signin-button").click()
+        signed_in(manager, "Manager", 8)
+        check(manager.execute_script("return document.documentElement.scrollWidth") <= 360,
+              "the page fits 360 px without sideways scrolling")
+        small = manager.execute_script(
+            "return [...document.querySelectorAll('button, input[type=range]')]"
+            ".filter(b => b.offsetParent && (b.getBoundingClientRect().height < 44 ||"
+            " b.getBoundingClientRect().width < 44)).map(b => b.textContent || b.className);")
+        check(not small, f"touch targets under 44 px: {small}")
+
+        zone_on = by_css(manager, "#zone-1 [data-act='zone.on']")
+        manager.execute_script("arguments[0].scrollIntoView({block: 'center'});", zone_on)
+        zone_on.click()
+        switched = {}
+        deadline = time.monotonic() + 15
+        while len(switched) < 5 and time.monotonic() < deadline:
+            for n in range(1, 6):
+                if n not in switched and rig.amp(n)["power"]:
+                    switched[n] = time.monotonic()
+            time.sleep(0.05)
+        check(len(switched) == 5, f"zone 1 switched on: {sorted(switched)}")
+        times = sorted(switched.values())
+        gaps = [round(b - a, 2) for a, b in zip(times, times[1:])]
+        check(all(0.6 <= g <= 1.6 for g in gaps), f"one amplifier a second: gaps {gaps}")
+        log(f"zone 1 on: one amplifier a second (gaps {gaps} s)")
+        wait_for(lambda: all("lit" in by_css(user, f"#amp-{n} .light.power").get_attribute("class")
+                             for n in range(1, 6)), 10, "the power lights of zone 1 at the User")
+
+        # --- Meters move.
+        samples = []
+        for _ in range(10):
+            samples.append(meter_values(user, [1, 2, 3, 4, 5]))
+            time.sleep(0.3)
+        distinct = {json.dumps(s) for s in samples}
+        readings = {v for s in samples for card in s for v in card}
+        check(len(distinct) >= 3 and len(readings) >= 3, f"the meters move: {samples[:3]}")
+        log(f"meters: {len(distinct)} different readings in 3 s")
+
+        # --- Manager drags channel A of amplifier 2; the amplifier holds it, the card confirms.
+        slider = by_css(manager, "#amp-2 .channel[data-ch='a'] .att-slider")
+        manager.execute_script(
+            "window.sentAt = []; const s = WebSocket.prototype.send;"
+            "WebSocket.prototype.send = function (d) { window.sentAt.push([performance.now(), d]); return s.call(this, d); };")
+        drag_slider(manager, slider, 0.3)
+        held = wait_for(lambda: (rig.amp(2)["attA"] & 0x7F) or None, 10, "ampsim: amplifier 2 channel A attenuated")
+        sent = manager.execute_script("return window.sentAt.filter(x => x[1].includes('channel.att'));")
+        check(sent, "the slider sent attenuations")
+        stamps = [t for t, _ in sent]
+        fastest = min((b - a for a, b in zip(stamps, stamps[1:])), default=1000)
+        check(fastest >= 95, f"at most ten values a second while dragging: {fastest:.0f} ms apart")
+
+        def confirmed():
+            shown = card_text(manager, 2, ".channel[data-ch='a'] .att-value")
+            elsewhere = card_text(user, 2, ".channel[data-ch='a'] .att-value")
+            thumb = float(slider.get_attribute("value"))
+            value = float(shown.split()[0])
+            return value > 0 and shown == elsewhere and abs(thumb - value) < 0.01 and shown
+
+        shown = wait_for(confirmed, 10, "the confirmed attenuation on both cards")
+        log(f"drag: {len(sent)} values sent (>= {fastest:.0f} ms apart); ampsim holds code {held}, "
+            f"the cards show {shown}")
+        wait_for(lambda: all_css(manager, "#report-lines li"), 10, "the event report's lines at the Manager")
+
+        # --- The User's connection drops and stays down a while: the page says so, retries less
+        # and less often, and once back shows what changed meanwhile (the whole state again).
+        first = user.execute_script("return window.__sockets.length;") - 1
+        user.execute_script("window.__blockWs = true; window.__sockets.forEach(ws => ws.close());")
+        wait_for(lambda: "retrying" in by_css(user, "#link").text, 5, "the lost connection shown")
+        mute_b3 = by_css(manager, "#amp-3 .channel[data-ch='b'] .mute")
+        manager.execute_script("arguments[0].scrollIntoView({block: 'center'});", mute_b3)
+        mute_b3.click()
+        wait_for(lambda: rig.amp(3)["muteB"], 10, "ampsim: amplifier 3 channel B muted")
+        wait_for(lambda: mute_b3.get_attribute("aria-pressed") == "true", 10, "the Manager's mute button pressed")
+        stale = by_css(user, "#amp-3 .channel[data-ch='b'] .mute").get_attribute("aria-pressed")
+        check(stale == "false", "the User's page changed without its connection")
+        # Four attempts after the drop, each longer after the one before.
+        times = wait_for(lambda: (lambda t: len(t) >= first + 5 and t)(
+            user.execute_script("return window.__socketTimes;")), 15, "four attempts to reconnect")
+        waits = [round((b - a) / 1000, 2) for a, b in zip(times[first + 1:], times[first + 2:])]
+        check(waits[-1] >= 1.5 * waits[0] and waits[-1] <= 10.5, f"backing off: {waits} s between attempts")
+        user.execute_script("window.__blockWs = false;")
+        wait_for(lambda: by_css(user, "#link").text == "Connected", 15, "the connection back")
+        wait_for(lambda: by_css(user, "#amp-3 .channel[data-ch='b'] .mute").get_attribute("aria-pressed") == "true",
+                 5, "the mute made meanwhile shown after the reconnection")
+        log(f"reconnection: attempts {waits} s apart while down, then the whole state again")
+
+        # --- A quick preset asks first; Cancel sends nothing.
+        s1 = by_css(manager, "[data-preset='1']")
+        manager.execute_script("arguments[0].scrollIntoView({block: 'center'});", s1)
+        s1.click()
+        wait_for(lambda: by_css(manager, "#confirm").is_displayed(), 5, "the preset's confirmation")
+        check("S1" in by_css(manager, "#confirm-text").text, "the confirmation names the preset")
+        by_css(manager, "#confirm-no").click()
+        wait_for(lambda: not by_css(manager, "#confirm").is_displayed(), 5, "the confirmation closed")
+        sent = manager.execute_script("return window.sentAt.filter(x => x[1].includes('preset.load'));")
+        check(not sent, f"a cancelled preset was sent: {sent}")
+
+        # --- Another origin cannot open the WebSocket, though the browser holds a session.
+        other = OtherOrigin()
+        manager.get(other.url)
+        wait_for(lambda: manager.title != "waiting", 10, "the other origin's WebSocket attempt")
+        check(re.fullmatch(r"closed \d+ after 0 messages", manager.title),
+              f"another origin's WebSocket: {manager.title}")
+        log(f"another origin: WebSocket {manager.title}")
+        ok = True
+    finally:
+        if not ok:
+            for name, d in (("user", user), ("manager", manager)):
+                if d:
+                    try:
+                        d.save_screenshot(os.path.join(rig.dir, f"failed-{name}.png"))
+                        for entry in d.get_log("browser")[-20:]:
+                            print(f"  {name} console: {entry['message']}")
+                    except Exception:
+                        pass
+        for d in (user, manager):
+            if d:
+                d.quit()
+        if other:
+            other.close()
+        rig.stop()
+        if not ok:
+            with open(os.path.join(rig.dir, "corvane.log"), "rb") as f:
+                print(f.read().decode(errors="replace")[-3000:])
+        rig.cleanup(keep=not ok)
+
+
+# ---------------------------------------------------------------------------------------------
+# Prometheus
+
+LOAD_METRIC = "corvane_channel_load_ohms"
+SET_LOAD = 5.5
+
+
+def prometheus_case(args):
+    rig = Rig(args, amps=8, zone_size=5)
+    prometheus = None
+    ok = False
+    try:
+        rig.start()
+        # Amplifier 3 runs (switched on at its panel) into a 5.5-ohm load.
+        check(rig.command("panel-power 3 on").startswith("ok"), "ampsim panel-power")
+        check(rig.command(f"load 3 a {SET_LOAD}").startswith("ok"), "ampsim load")
+        data = os.path.join(rig.dir, "prometheus")
+        os.mkdir(data)
+        config = os.path.join(rig.dir, "prometheus.yml")
+        with open(config, "w") as f:
+            f.write(f"""global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+scrape_configs:
+  - job_name: corvane
+    scrape_interval: 1s
+    scrape_timeout: 1s
+    static_configs:
+      - targets: ['{WORKSTATION}:{WEB_PORT}']
+""")
+        prometheus_log = open(os.path.join(rig.dir, "prometheus.log"), "wb")
+        prometheus = subprocess.Popen(
+            [PROMETHEUS, f"--config.file={config}", f"--storage.tsdb.path={data}",
+             f"--web.listen-address=127.0.0.1:{PROMETHEUS_PORT}", "--log.level=warn"],
+            stdout=prometheus_log, stderr=subprocess.STDOUT)
+
+        def query(q):
+            url = f"http://127.0.0.1:{PROMETHEUS_PORT}/api/v1/query?" + urllib.parse.urlencode({"query": q})
+            with urllib.request.urlopen(url, timeout=5) as r:
+                body = json.load(r)
+            check(body.get("status") == "success", f"query {q}: {body}")
+            return body["data"]["result"]
+
+        up = wait_for(lambda: [float(s["value"][1]) for s in query('up{job="corvane"}')], 30,
+                      "Prometheus scraping Corvane")
+        check(up == [1.0], f"up is 1: {up}")
+        selector = f'{LOAD_METRIC}{{position="3",channel="a"}}'
+
+        def load():
+            result = query(selector)
+            return result and abs(float(result[0]["value"][1]) - SET_LOAD) <= 0.5 and result[0]
+
+        try:
+            sample = wait_for(load, 30, f"{selector} near {SET_LOAD} ohms")
+        except Failed:
+            status, body = rig.http("/metrics")
+            lines = [line for line in body.decode(errors="replace").splitlines() if 'position="3"' in line]
+            print(f"--- /metrics ({status}), amplifier 3\n" + "\n".join(lines))
+            print(f"--- ampsim, amplifier 3\n{json.dumps(rig.amp(3))}")
+            raise
+        log(f"Prometheus: up 1, {selector} = {sample['value'][1]} ({sample['metric']})")
+        ok = True
+    finally:
+        if prometheus:
+            prometheus.terminate()
+            try:
+                prometheus.wait(10)
+            except subprocess.TimeoutExpired:
+                prometheus.kill()
+        rig.stop()
+        if not ok:
+            for name in ("prometheus.log", "corvane.log"):
+                path = os.path.join(rig.dir, name)
+                if os.path.exists(path):
+                    with open(path, "rb") as f:
+                        print(f"--- {name}\n" + f.read().decode(errors="replace")[-3000:])
+        rig.cleanup(keep=not ok)
+
+
+# ---------------------------------------------------------------------------------------------
+# Screenshots and measurements (not run by ctest)
+
+
+def screenshots_case(args):
+    check(args.shots, "--shots FOLDER")
+    os.makedirs(args.shots, exist_ok=True)
+    rig = Rig(args, amps=12, zone_size=4)
+    wide = phone = None
+    try:
+        rig.start()
+        wide = make_browser(1280, 800)
+        sign_in(wide, rig.base, MANAGER_PASSWORD)
+        signed_in(wide, "Manager", 12)
+        # Something to see: zones 1 and 2 running with live meters, alarms held, and amplifier 5
+        # fallen silent (lost after ten seconds); zone 3 in stand-by.
+        rig.command("silent 5 on")
+        # One zone after the other, each once its meters show the programme: a zone's "On" brings
+        # its page to the front at the desk, which measures the zone in front only, so zone 1's
+        # amplifiers still switching on then would keep their meters at the floor.
+        for zone, members in ((1, [1, 2, 3, 4]), (2, [6, 7, 8])):
+            wide.execute_script(f"document.querySelector('#zone-{zone} [data-act=\"zone.on\"]').click();")
+            wait_for(lambda: all(v > -80 for card in meter_values(wide, members) for v in card), 20,
+                     f"zone {zone} running with its meters")
+        rig.command("force 2 a clip on")
+        rig.command("force 4 b temp on")
+        wait_for(lambda: "lost" in card_text(wide, 5, ".lost-text"), 30, "amplifier 5 lost")
+        running = [1, 2, 3, 4, 6, 7, 8]
+        wait_for(lambda: (lambda m: all(v > -80 for card in m for v in card) or print(m))(
+            meter_values(wide, running)), 20, "the meters of the running amplifiers")
+        time.sleep(1)
+        wide.save_screenshot(os.path.join(args.shots, "web-remote-1280.png"))
+        phone = make_browser(360, 740, mobile=True)
+        sign_in(phone, rig.base, USER_PASSWORD)
+        signed_in(phone, "User", 12)
+        time.sleep(2)
+        phone.save_screenshot(os.path.join(args.shots, "web-remote-360.png"))
+        phone.execute_script("document.querySelector('#amp-5').scrollIntoView()")
+        time.sleep(1)
+        phone.save_screenshot(os.path.join(args.shots, "web-remote-360-lost.png"))
+        phone.execute_script("document.querySelector('#signout').click()")
+        wait_for(lambda: by_css(phone, "#signin").is_displayed(), 10, "the sign-in form again")
+        sign_in(phone, rig.base, "wrong9")
+        wait_for(lambda: "Incorrect" in by_css(phone, "#signin-message").text, 10, "the refusal")
+        phone.save_screenshot(os.path.join(args.shots, "web-remote-signin-360.png"))
+        log(f"screenshots in {args.shots}")
+    finally:
+        for d in (wide, phone):
+            if d:
+                d.quit()
+        rig.stop()
+        rig.cleanup(keep=False)
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share(pid, seconds):
+    start, t0 = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return 100 * (cpu_seconds(pid) - start) / (time.monotonic() - t0)
+
+
+def web_bytes_sent():
+    """Bytes each established connection of the web port has had acknowledged, by peer port."""
+    text = subprocess.run(["ss", "-Htni", "state", "established", f"( sport = :{WEB_PORT} )"],
+                          capture_output=True, text=True).stdout
+    out = {}
+    peer = None
+    for line in text.splitlines():
+        fields = line.split()
+        if len(fields) >= 4 and ":" in fields[-1] and not line.startswith("\t"):
+            peer = fields[-1]
+        m = re.search(r"bytes_acked:(\d+)", line)
+        if m and peer:
+            out[peer] = int(m.group(1))
+    return out
+
+
+def perf_case(args):
+    rig = Rig(args, amps=100, zone_size=10)
+    browser = None
+    out = []
+    try:
+        rig.start()
+        rig.command("panel-power all on")
+        time.sleep(3)
+        idle = cpu_share(rig.pid(), 20)
+        out.append(f"Corvane CPU, monitoring 100 running amplifiers, no browser: {idle:.1f} % of a core")
+
+        browser = make_browser(1280, 800)
+        sign_in(browser, rig.base, MANAGER_PASSWORD)
+        signed_in(browser, "Manager", 100)
+        time.sleep(3)
+        browser.execute_script("performance.clearMeasures('corvane-update');")
+        time.sleep(20)
+        durations = browser.execute_script(
+            "return performance.getEntriesByName('corvane-update').map(e => [e.duration, e.detail]);")
+        frames = browser.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const t = []; let n = 0;
+            function f(ts) { t.push(ts); if (++n < 120) requestAnimationFrame(f); else done(t); }
+            requestAnimationFrame(f);""")
+        d = sorted(x[0] for x in durations)
+        cards = [x[1] for x in durations]
+        gaps = sorted(b - a for a, b in zip(frames, frames[1:]))
+        if d:
+            out.append(
+                f"Page, 100 live cards, 20 s: {len(d)} updates of {statistics.mean(cards):.0f} cards on average "
+                f"(up to {max(cards)}); time per update median {statistics.median(d):.2f} ms, "
+                f"95th percentile {d[int(0.95 * (len(d) - 1))]:.2f} ms, longest {d[-1]:.2f} ms")
+        if gaps:
+            out.append(f"Page frame interval meanwhile: median {statistics.median(gaps):.1f} ms, "
+                       f"95th percentile {gaps[int(0.95 * (len(gaps) - 1))]:.1f} ms")
+
+        # Ten subscribed pages: ten tabs of the signed-in browser.
+        for _ in range(9):
+            browser.switch_to.new_window("tab")
+            browser.get(rig.base + "/")
+            wait_for(lambda: len(all_css(browser, ".card")) == 100, 20, "100 cards in another tab")
+        time.sleep(3)
+        sent_before = web_bytes_sent()
+        ten = cpu_share(rig.pid(), 20)
+        sent = web_bytes_sent()
+        rate = sum(sent.get(k, 0) - v for k, v in sent_before.items() if k in sent) / 20 / 1024
+        out.append(f"Corvane CPU with 10 pages subscribed to the 100 amplifiers: {ten:.1f} % of a core "
+                   f"({ten - idle:+.1f} points over monitoring alone); {len(sent)} sockets open, "
+                   f"{rate:.0f} KiB/s sent to them")
+    finally:
+        if browser:
+            browser.quit()
+        rig.stop()
+        rig.cleanup(keep=False)
+    text = "\n".join(out)
+    print(text)
+    if args.perf_out:
+        with open(args.perf_out, "w") as f:
+            f.write(text + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=["browser", "prometheus", "screenshots", "perf"])
+    parser.add_argument("--corvane", required=True)
+    parser.add_argument("--ampsim", required=True)
+    parser.add_argument("--folder-tool", required=True)
+    parser.add_argument("--shots")
+    parser.add_argument("--perf-out")
+    args = parser.parse_args()
+
+    if os.environ.get("CORVANE_ISOLATED_NET") != "1":
+        print("web_e2e.py: runs only inside scripts/isolated-net.sh")
+        return 1
+    needs = [PROMETHEUS] if args.case == "prometheus" else [CHROMIUM, CHROMEDRIVER]
+    missing = [p for p in needs if not os.access(p, os.X_OK)]
+    if args.case != "prometheus":
+        if importlib.util.find_spec("selenium") is None:
+            missing.append("python3-selenium")
+    if missing:
+        print(f"SKIPPED: not installed: {', '.join(missing)} (scripts/setup.sh installs them)")
+        return SKIP
+    started = time.monotonic()
+    try:
+        {"browser": browser_case, "prometheus": prometheus_case, "screenshots": screenshots_case,
+         "perf": perf_case}[args.case](args)
+    except Failed as e:
+        print(f"FAILED: {e}")
+        return 1
+    log(f"passed in {time.monotonic() - started:.0f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
