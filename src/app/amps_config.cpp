@@ -37,6 +37,24 @@ ModelDecoding decodeModelText(const QString& modelText) {
   return d;
 }
 
+ConfigRowLook configRowOf(const AmpRecord& a, int p) {
+  ConfigRowLook row;
+  row.position = p;
+  if (validModel(a.monitor.model)) {
+    const ModelInfo& info = modelInfo(a.monitor.model);
+    row.model = QString::fromLatin1(info.name);
+    row.serial = QString::fromLatin1(info.serialCode) + a.serialNumber;
+  }
+  row.address = a.ipAddress;
+  row.bridge = a.control.bridged || (a.id.size() >= 9 && a.id.at(8) == QLatin1Char('1'));
+  row.id = withoutTrailingBlanks(a.id.left(ConfigDialogLook::kNameLength));
+  row.id1 = a.id1.left(ConfigDialogLook::kNameLength);
+  row.id2 = a.id2.left(ConfigDialogLook::kNameLength);
+  row.id2Enabled = !row.bridge;
+  row.zoneItem = std::clamp(a.control.zone, 1, kMaxZones);
+  return row;
+}
+
 AmpsConfig::AmpsConfig(AppCore& core, WindowRules& rules) : core_(core), rules_(rules) {
   core_.scanHooks().openConfigDialog = [this] { openAfterScan(); };
   // A deleted amplifier leaves the window the same way.
@@ -115,33 +133,21 @@ void AmpsConfig::buildRows(bool afterScan) {
     a.monitor.model = d.model;
     if (d.mainsRegion != 0) a.monitor.mainsRegion = d.mainsRegion;
 
-    ConfigRowLook row;
-    row.position = p;
-    if (d.model != 0) {
-      const ModelInfo& info = modelInfo(d.model);
-      row.model = QString::fromLatin1(info.name);
-      row.serial = QString::fromLatin1(info.serialCode) + a.serialNumber;
-    }
-    row.address = a.ipAddress;
-    row.bridge = a.control.bridged || (a.id.size() >= 9 && a.id.at(8) == QLatin1Char('1'));
+    const ConfigRowLook row = configRowOf(a, p);
     a.control.bridged = row.bridge;
-    row.id = withoutTrailingBlanks(a.id.left(ConfigDialogLook::kNameLength));
-    row.id1 = a.id1.left(ConfigDialogLook::kNameLength);
-    row.id2 = a.id2.left(ConfigDialogLook::kNameLength);
-    row.id2Enabled = !row.bridge;
-    row.zoneItem = std::clamp(a.control.zone, 1, kMaxZones);
     look_.rows.append(row);
   }
 }
 
-void AmpsConfig::rebuildZoneItems() {
-  const AmpRegistry& r = core_.registry();
-  look_.zoneItems.clear();
+QStringList configZoneItems(const AmpRegistry& r) {
+  QStringList items;
   const int count = std::clamp(r.zoneCount, 1, kMaxZones);
-  for (int z = 1; z <= count; ++z)
-    look_.zoneItems.append(r.zone(z).zoneName.left(ConfigDialogLook::kZoneTextLength));
-  look_.zoneItems.append(ConfigDialogLook::kMore);
+  for (int z = 1; z <= count; ++z) items.append(r.zone(z).zoneName.left(ConfigDialogLook::kZoneTextLength));
+  items.append(ConfigDialogLook::kMore);
+  return items;
 }
+
+void AmpsConfig::rebuildZoneItems() { look_.zoneItems = configZoneItems(core_.registry()); }
 
 void AmpsConfig::setName(int row, NameCell cell, const QString& text) {
   if (row < 0 || row >= look_.rows.size()) return;
@@ -164,24 +170,34 @@ void AmpsConfig::bridgeClicked(int row, bool ticked) {
 
 void AmpsConfig::zoneItemChosen(int row, int item) {
   if (row < 0 || row >= look_.rows.size() || item < 0 || item >= look_.zoneItems.size()) return;
-  ConfigRowLook& r = look_.rows[row];
   if (item == look_.zoneItems.size() - 1) {
-    // With all 18 zones in use "more..." says so before any name is asked, and the row keeps
-    // the zone it showed.
-    if (core_.control().zones().refuseNewZone()) {
-      changed();
-      return;
-    }
-    const int zone = hooks_.createZone ? hooks_.createZone() : 0;
-    if (zone >= 1 && zone <= kMaxZones) {
-      rebuildZoneItems();
-      r.zoneItem = zone;
-    } else {
-      // Nothing created: the row goes back to its amplifier's zone, never to "more...".
-      r.zoneItem = std::clamp(core_.registry().amp(r.position).control.zone, 1, kMaxZones);
-    }
+    chooseNewZone(row, [this] { return hooks_.createZone ? hooks_.createZone() : 0; });
+    return;
+  }
+  look_.rows[row].zoneItem = item + 1;
+  changed();
+}
+
+void AmpsConfig::newZoneChosen(int row, const QString& name) {
+  if (row < 0 || row >= look_.rows.size()) return;
+  chooseNewZone(row, [this, &name] { return core_.control().zones().createZone(name); });
+}
+
+void AmpsConfig::chooseNewZone(int row, const std::function<int()>& create) {
+  ConfigRowLook& r = look_.rows[row];
+  // With all 18 zones in use "more..." says so before any name is asked, and the row keeps
+  // the zone it showed.
+  if (core_.control().zones().refuseNewZone()) {
+    changed();
+    return;
+  }
+  const int zone = create();
+  if (zone >= 1 && zone <= kMaxZones) {
+    rebuildZoneItems();
+    r.zoneItem = zone;
   } else {
-    r.zoneItem = item + 1;
+    // Nothing created: the row goes back to its amplifier's zone, never to "more...".
+    r.zoneItem = std::clamp(core_.registry().amp(r.position).control.zone, 1, kMaxZones);
   }
   changed();
 }
@@ -191,6 +207,12 @@ void AmpsConfig::groupNames() {
     rebuildZoneItems();
     changed();
   }
+}
+
+void AmpsConfig::renameZones(const QStringList& names) {
+  core_.control().zones().renameZones(names);
+  rebuildZoneItems();
+  changed();
 }
 
 void AmpsConfig::confirm() {

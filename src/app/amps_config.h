@@ -12,6 +12,8 @@
 namespace corvane {
 
 class AppCore;
+struct AmpRecord;
+class AmpRegistry;
 class WindowRules;
 
 struct ConfigRowLook {
@@ -74,8 +76,13 @@ class AmpsConfig {
   void bridgeClicked(int row, bool ticked);
   // A zone list's choice (0-based item); the last item creates a zone.
   void zoneItemChosen(int row, int item);
+  // The last item ("more...") with the new zone's name already given (a remote page asks it
+  // itself): the zone is created and chosen.
+  void newZoneChosen(int row, const QString& name);
   // "Group Names".
   void groupNames();
+  // Its "OK" with the names given elsewhere (a remote page): zone 1 first.
+  void renameZones(const QStringList& names);
 
   // "OK", "Cancel", "Add Amp".
   void confirm();
@@ -89,6 +96,8 @@ class AmpsConfig {
   void show(bool fromMenu);
   void buildRows(bool afterScan);
   void rebuildZoneItems();
+  // "more...": the zone `create` makes is chosen, or the row keeps its amplifier's zone.
+  void chooseNewZone(int row, const std::function<int()>& create);
   void writeRowsToRegistry();
   // Blocks of every amplifier with a zone, the strips and the tree again.
   void rebuildWindow(bool detachHandlers);
@@ -113,6 +122,13 @@ class AmpsConfig {
   // once the configuration is applied (or when "Add Amp" starts no scan).
   bool released_ = false;
 };
+
+// The row Config Amps shows for amplifier `p` as the registry holds it now (after the dialog
+// has decoded its serial field once).
+[[nodiscard]] ConfigRowLook configRowOf(const AmpRecord& a, int p);
+
+// The zone list of a row: the listed zones' names, then "more...".
+[[nodiscard]] QStringList configZoneItems(const AmpRegistry& r);
 
 // Model number and mains region from the 8 model characters of an amplifier's serial field.
 struct ModelDecoding {

@@ -476,9 +476,12 @@ void WindowRules::moveTreeTo(int zone) {
   treePosition_ = 0;
 }
 
-void WindowRules::scanAmps() {
-  if (!mayAdjust(core_.mode)) return;
-  if (core_.scan().startScan()) core_.timers().restart(TimerId::Timer_Vumetros);
+bool WindowRules::scanAmps(bool confirmed) {
+  if (!mayAdjust(core_.mode)) return false;
+  DiscoveryScan& scan = core_.scan();
+  if (!(confirmed ? scan.startConfirmedScan() : scan.startScan())) return false;
+  core_.timers().restart(TimerId::Timer_Vumetros);
+  return true;
 }
 
 void WindowRules::resetView() {

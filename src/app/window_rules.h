@@ -123,8 +123,9 @@ class WindowRules {
   // tree follows; the shown page's amplifiers get the full telemetry.
   void zoneSelected(int zone);
   // "Scan Amps" from the tool bar or the menu: the scan, and the meter mode applied again three
-  // seconds later.
-  void scanAmps();
+  // seconds later. `confirmed`: the "Confirm" question was answered elsewhere (a remote page)
+  // and is not asked. False when no scan started.
+  bool scanAmps(bool confirmed = false);
   // A zoom entry: the percentage is kept in the settings file at once and the operator told
   // that it applies from the next start (the scale is fixed when the program starts).
   void chooseZoom(CommandId zoomEntry);

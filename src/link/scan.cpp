@@ -51,10 +51,16 @@ DiscoveryScan::DiscoveryScan(AmpRegistry& reg, Link& link, Reception& reception,
 
 bool DiscoveryScan::startScan() {
   if (state_ != State::Idle) return false;
+  if (looks_.anyAmpShown() && !confirmSceneLoss(prompts_)) {
+    probeTries_ = 0;
+    return false;
+  }
+  return startConfirmedScan();
+}
+
+bool DiscoveryScan::startConfirmedScan() {
+  if (state_ != State::Idle) return false;
   probeTries_ = 0;
-
-  if (looks_.anyAmpShown() && !confirmSceneLoss(prompts_)) return false;
-
   state_ = State::Probing;
   showScanningDialog();
   timers_.stop(TimerId::TimerMax_Vum);

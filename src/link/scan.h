@@ -36,6 +36,8 @@ class DiscoveryScan {
   // "Scan Amps": the preparation, then the scanning dialog. False when the operator cancelled
   // or a scan is still running (the button is inert until the scan ends).
   bool startScan();
+  // The same after "Yes" to the "Confirm" question, asked elsewhere (a remote page): no question.
+  bool startConfirmedScan();
   // Shows the dialog, whose timer sends the probes.
   void showScanningDialog();
   void onDialogTick();

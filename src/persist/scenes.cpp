@@ -68,10 +68,15 @@ void SceneManager::saveThroughDialog() {
       QStringLiteral("Save to File"), kFilter, kExtension, scenesFolder(), lastSavePath_, true};
   const std::optional<QString> path = prompts_.askFileName(dialog);
   if (!path || path->isEmpty()) return;
-  lastSavePath_ = *path;
+  if (!saveToFile(*path).isEmpty()) prompts_.showMessage(kCannotSave);
+}
+
+QString SceneManager::saveToFile(const QString& path) {
+  store_.makeFolder(scenesFolder());
+  lastSavePath_ = path;
   SceneExtras x = currentExtras();
-  x.lastFile = *path;
-  if (!writeScene(*path, false, x).isEmpty()) prompts_.showMessage(kCannotSave);
+  x.lastFile = path;
+  return writeScene(path, false, x);
 }
 
 bool SceneManager::saveSlot(int n) {
@@ -88,16 +93,34 @@ bool SceneManager::saveSlot(int n) {
   return false;
 }
 
-void SceneManager::acceptSavePresets(const SavePresetsDialog& d) {
+bool SceneManager::acceptSavePresets(const SavePresetsDialog& d) {
   const int n = (d.chosen >= 0 && d.chosen < 5) ? d.chosen + 1 : 0;
   aliases_.at(std::size_t(n)) = d.name.left(SavePresetsDialog::kMaxName);
-  saveSlot(n);
+  return saveSlot(n);
+}
+
+void SceneManager::beginDialogLoad() {
+  presetSlot_ = kDialogSlot;
+  if (blocksDrawn_) saveSlot(0);
 }
 
 void SceneManager::loadThroughDialog() {
-  presetSlot_ = kDialogSlot;
-  if (blocksDrawn_) saveSlot(0);
-  loadAction(Source::Dialog, kDialogSlot);
+  beginDialogLoad();
+  store_.makeFolder(scenesFolder());
+  FileDialogRequest dialog{
+      QStringLiteral("Load From File"), kFilter, kExtension, scenesFolder(), loadDialogFile_, false};
+  const std::optional<QString> chosen = prompts_.askFileName(dialog);
+  if (!chosen) {
+    loadDialogFile_.clear();
+    lastScenePath_.clear();
+    return;
+  }
+  loadAction(Source::Dialog, kDialogSlot, *chosen);
+}
+
+void SceneManager::loadFromFile(const QString& path) {
+  beginDialogLoad();
+  loadAction(Source::Dialog, kDialogSlot, path);
 }
 
 void SceneManager::loadQuickPreset(int n) {
@@ -105,7 +128,7 @@ void SceneManager::loadQuickPreset(int n) {
   presetSlot_ = n;
   if (n == 0) {
     if (releaseLoose_) releaseLoose_();
-    loadAction(Source::Slot, 0);
+    loadAction(Source::Slot, 0, slotPath(0));
     if (count() > 0) {
       timers_.stop(TimerId::Timer2);
       host_->applyTreeSelection();
@@ -119,7 +142,7 @@ void SceneManager::loadQuickPreset(int n) {
     if (releaseLoose_) releaseLoose_();
     reg_.takeSnapshot();
   }
-  loadAction(Source::Slot, n);
+  loadAction(Source::Slot, n, slotPath(n));
   if (exists) {
     timers_.stop(TimerId::Timer2);
     host_->applyTreeSelection();
@@ -127,23 +150,8 @@ void SceneManager::loadQuickPreset(int n) {
   }
 }
 
-void SceneManager::loadAction(Source source, int slot) {
-  // 1. The file.
-  QString path;
-  if (source == Source::Slot) {
-    path = slotPath(slot);
-  } else {
-    store_.makeFolder(scenesFolder());
-    FileDialogRequest dialog{
-        QStringLiteral("Load From File"), kFilter, kExtension, scenesFolder(), loadDialogFile_, false};
-    const std::optional<QString> chosen = prompts_.askFileName(dialog);
-    if (!chosen) {
-      loadDialogFile_.clear();
-      lastScenePath_.clear();
-      return;
-    }
-    path = *chosen;
-  }
+void SceneManager::loadAction(Source source, int slot, const QString& path) {
+  // 1. The file (the slot's, or the one chosen).
   const bool exists = !path.isEmpty() && store_.exists(path);
 
   // 2. Everything pressed is released before the registry is replaced.

@@ -170,14 +170,19 @@ class SceneManager {
 
   // File > Save...: the short form through the save dialog.
   void saveThroughDialog();
+  // The same into a file chosen elsewhere (a remote page); the failure's text, empty on
+  // success.
+  QString saveToFile(const QString& path);
   // The full form into "Presets/S<n>.SCN"; false when nothing was written.
   bool saveSlot(int n);
   // File > Load...
   void loadThroughDialog();
+  // The same with the file chosen elsewhere (a remote page), without the dialog.
+  void loadFromFile(const QString& path);
   // Presets S1..S5, "Load Last Scene" (0) and the start-up option; 6..10 load like 1..5.
   void loadQuickPreset(int n);
-  // The "Save Presets" dialog's "OK".
-  void acceptSavePresets(const SavePresetsDialog& d);
+  // The "Save Presets" dialog's "OK"; false when nothing was written.
+  bool acceptSavePresets(const SavePresetsDialog& d);
   // What `Retardo2` does one second after the window is shown.
   void runStartupOption();
   // The start-up option dialog: "OK" keeps `value`, "Cancel" restores the one it opened with.
@@ -223,7 +228,10 @@ class SceneManager {
 
  private:
   enum class Source { Slot, Dialog };
-  void loadAction(Source source, int slot);
+  // A dialog's load before its file is chosen: the scene on screen kept as the last scene.
+  void beginDialogLoad();
+  // `path`: the slot's file, or the file chosen for a dialog's load.
+  void loadAction(Source source, int slot, const QString& path);
   SceneExtras currentExtras() const;
   QString writeScene(const QString& path, bool full, const SceneExtras& extras);
   [[nodiscard]] int count() const { return std::clamp(reg_.ampCount, 0, kMaxAmps); }

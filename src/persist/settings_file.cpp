@@ -147,6 +147,11 @@ QString SettingsFile::writeZoom() {
   return save([this](ProfileDocument& d) { d.writeInt(kZoom, kValue, settings_.zoomPercent); });
 }
 
+QString SettingsFile::writeStartupOption() {
+  if (path_.isEmpty()) path_ = folder_ + fileName_;
+  return save([this](ProfileDocument& d) { d.writeInt(kStartup, kValue, settings_.startupOption); });
+}
+
 QString SettingsFile::save(const std::function<void(ProfileDocument&)>& edit) {
   ProfileDocument doc = loadProfile(store_, path_);
   edit(doc);

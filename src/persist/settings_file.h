@@ -110,6 +110,9 @@ class SettingsFile {
   // section as it is, so a file never given a zoom keeps exactly its keys); the failure's
   // text, empty on success.
   QString writeZoom();
+  // Only the start-up option's key, at once when it is set from a remote page (a service is
+  // stopped by a power cut as often as by its operator); the failure's text, empty on success.
+  QString writeStartupOption();
 
   std::function<void()> afterWrite;
 

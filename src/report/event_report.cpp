@@ -193,13 +193,14 @@ void EventReport::onClipTimer() {
   }
 }
 
-void EventReport::loadView() {
-  view_.clear();
+QStringList EventReport::fileLines() const {
   QFile file(filePath_);
-  if (!filePath_.isEmpty() && file.open(QIODevice::ReadOnly)) {
-    const QString text = QString::fromUtf8(file.readAll());
-    view_ = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-  }
+  if (filePath_.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+void EventReport::loadView() {
+  view_ = fileLines();
   scrollToEnd_ = view_.size() >= 35;
   if (viewListener_) viewListener_();
 }

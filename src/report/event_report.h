@@ -144,6 +144,8 @@ class EventReport {
   // The report view's text: filled from the file when the view is selected, then extended by
   // every line written while it is shown.
   void loadView();
+  // The day's file as the view shows it, one line each; empty when it cannot be read.
+  [[nodiscard]] QStringList fileLines() const;
   [[nodiscard]] const QStringList& lines() const { return view_; }
   [[nodiscard]] bool scrollToEnd() const { return scrollToEnd_; }
   // Called when the view text grows, so that the window can show the new line.
