@@ -175,7 +175,7 @@ QString AppAdminPort::applyConfiguration(const ConfigEdit& edit) {
       config_.zoneItemChosen(row, zone - 1);
     }
   }
-  config_.confirm();
+  if (edit.ok) config_.confirm();
   return {};
 }
 

@@ -80,6 +80,8 @@ struct ConfigEdit {
   std::vector<Row> rows;
   QStringList newZones;   // names of the zones to create
   QStringList zoneNames;  // empty: the names stay
+  // False: the edits only, Config Amps stays open (a large fleet's rows come in parts).
+  bool ok = true;
 };
 
 struct PresetSlotInfo {
@@ -108,7 +110,8 @@ class AdminPort {
   // Config Amps: the rows it shows when open, or would show when opened now.
   [[nodiscard]] virtual Configuration configuration() const = 0;
   // The edits and "OK" (Config Amps is opened from the menu first when it is closed); the
-  // configuration is applied three seconds on, as by the dialog. The refusal (nothing changed),
+  // configuration is applied three seconds on, as by the dialog. New zones are numbered on from
+  // the zones listed when Config Amps opened. The refusal (nothing changed),
   // empty when applying.
   virtual QString applyConfiguration(const ConfigEdit& edit) = 0;
   // "Cancel" of Config Amps opened from the menu.
