@@ -199,7 +199,20 @@ std::optional<ConfigEdit> readEdit(const QJsonObject& o, QString& why) {
   return edit;
 }
 
+std::optional<qint64> idOf(const QJsonObject& o) {
+  const QJsonValue v = o.value(QStringLiteral("id"));
+  const double d = v.toDouble(std::nan(""));
+  // Integral and exact in a double, as the page's counter is.
+  if (!v.isDouble() || std::floor(d) != d || std::abs(d) > 9007199254740991.0) return std::nullopt;
+  return qint64(d);
+}
+
 }  // namespace
+
+std::optional<qint64> adminMessageId(QByteArrayView utf8) {
+  const QJsonDocument doc = QJsonDocument::fromJson(utf8.toByteArray());
+  return doc.isObject() ? idOf(doc.object()) : std::nullopt;
+}
 
 bool isAdminMessage(QByteArrayView utf8) {
   // Cheap before the parse: a message that does not name an administration command at all.
@@ -224,11 +237,9 @@ AdminAnswer runAdminMessage(AdminPort& port, OperatingMode mode, bool deskBusy, 
   if (parse.error != QJsonParseError::NoError) return {error(std::nullopt, QStringLiteral("not JSON")), {}};
   if (!doc.isObject()) return {error(std::nullopt, QStringLiteral("not an object")), {}};
   const QJsonObject o = doc.object();
-  const QJsonValue idValue = o.value(QStringLiteral("id"));
-  const double idNumber = idValue.toDouble(std::nan(""));
-  if (!idValue.isDouble() || std::floor(idNumber) != idNumber || std::abs(idNumber) > 9007199254740991.0)
-    return {error(std::nullopt, QStringLiteral("missing id")), {}};
-  const auto id = qint64(idNumber);
+  const std::optional<qint64> readId = idOf(o);
+  if (!readId) return {error(std::nullopt, QStringLiteral("missing id")), {}};
+  const qint64 id = *readId;
   const QString cmd = o.value(QStringLiteral("cmd")).toString();
 
   using Handler = std::function<AdminAnswer(Fields&)>;

@@ -22,10 +22,12 @@ inline const QString NotConfirmed = QStringLiteral("confirmation needed");
 
 // The largest administration message: Config Amps' rows of a large fleet come in parts
 // ("ok": false until the last), each within this.
-inline constexpr int kMaxAdminMessageBytes = 16384;
+inline constexpr int kMaxAdminMessageBytes = 4096;
 
 // True when the text is a JSON object whose "cmd" begins with "admin.".
 [[nodiscard]] bool isAdminMessage(QByteArrayView utf8);
+// The message's integral "id", when it has one.
+[[nodiscard]] std::optional<qint64> adminMessageId(QByteArrayView utf8);
 
 struct AdminAnswer {
   QByteArray message;  // the page's answer: a result (with the data asked for) or an error

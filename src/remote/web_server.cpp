@@ -6,9 +6,11 @@
 #include "core/registry.h"
 #include "remote/change_watch.h"
 #include "remote/remote_commands.h"
+#include "remote/web_admin.h"
 #include "remote/web_json.h"
 
 #include <QAbstractHttpServer>
+#include <QDate>
 #include <QFile>
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -147,6 +149,9 @@ struct WebServer::Impl {
   void acceptWebSockets();
   void refuse(std::unique_ptr<QWebSocket> socket);
   void onText(Client& c, const QString& text);
+  // Within the client's budget of control messages a second; the refusal otherwise.
+  [[nodiscard]] QString spendControl(Client& c);
+  void onAdmin(Client& c, const QByteArray& utf8);
   void send(Client& c, const QByteArray& message) {
     if (!c.gone && !c.behind) c.socket->sendTextMessage(QString::fromUtf8(message));
   }
@@ -173,6 +178,8 @@ struct WebServer::Impl {
   Config config;
   Limits limits;
   std::function<QByteArray()> metrics;
+  AdminPort* admin = nullptr;
+  std::optional<ScanProgress> scanSent;  // what Manager sessions were last told of the scan
   std::unique_ptr<Front> front;
   std::shared_ptr<int> connections = std::make_shared<int>(0);
   int boundPort = 0;
@@ -388,9 +395,13 @@ void WebServer::Impl::acceptWebSockets() {
 void WebServer::Impl::onText(Client& c, const QString& text) {
   if (c.gone) return;
   c.lastTrafficMs = now();
-  const WebRequest r = parseWebMessage(text.toUtf8());
-  if (!r.good()) return send(c, encodeError(r.id, r.error));
-  const qint64 id = *r.id;
+  const QByteArray utf8 = text.toUtf8();
+  const bool administration = admin != nullptr && isAdminMessage(utf8);
+  WebRequest r;
+  if (!administration) {
+    r = parseWebMessage(utf8);
+    if (!r.good()) return send(c, encodeError(r.id, r.error));
+  }
   // The session may have ended (signed out, expired) while the socket stayed open.
   const std::optional<OperatingMode> session = access.session(c.cookie);
   if (!session) {
@@ -398,18 +409,14 @@ void WebServer::Impl::onText(Client& c, const QString& text) {
     return;
   }
   c.session = *session;
+  if (administration) return onAdmin(c, utf8);
+  const qint64 id = *r.id;
   if (r.wholeState) {
     if (now() - c.lastStateMs < kSecondMs) return send(c, encodeError(id, web_server_text::StateTooOften));
     sendState(c);
     return send(c, encodeResult(id));
   }
-  if (now() - c.controlWindowMs >= kSecondMs) {
-    c.controlWindowMs = now();
-    c.controls = 0;
-  }
-  if (c.controls >= limits.maxControlsPerSecond)
-    return send(c, encodeError(id, web_server_text::RateLimited.arg(limits.maxControlsPerSecond)));
-  ++c.controls;
+  if (const QString refused = spendControl(c); !refused.isEmpty()) return send(c, encodeError(id, refused));
   const Command& cmd = *r.command;
   const Outcome done = runCommand(port, cmd, effective(c));
   if (!done.done()) return send(c, encodeError(id, done.refused));
@@ -420,6 +427,28 @@ void WebServer::Impl::onText(Client& c, const QString& text) {
   if (cmd.channel != 0) target += cmd.channel == 1 ? QStringLiteral(" a") : QStringLiteral(" b");
   port.report(reportPosition(cmd), reportChannel(cmd),
               QStringLiteral("Web %1 %2%3%4").arg(c.address, commandName(cmd.kind), target, done.what));
+}
+
+QString WebServer::Impl::spendControl(Client& c) {
+  if (now() - c.controlWindowMs >= kSecondMs) {
+    c.controlWindowMs = now();
+    c.controls = 0;
+  }
+  if (c.controls >= limits.maxControlsPerSecond)
+    return web_server_text::RateLimited.arg(limits.maxControlsPerSecond);
+  ++c.controls;
+  return {};
+}
+
+void WebServer::Impl::onAdmin(Client& c, const QByteArray& utf8) {
+  if (const QString refused = spendControl(c); !refused.isEmpty())
+    return send(c, encodeError(adminMessageId(utf8), refused));
+  const AdminAnswer answer =
+      runAdminMessage(*admin, effective(c), port.modalOpen(), utf8, QDate::currentDate());
+  send(c, answer.message);
+  // The report names the sender, as for every web command.
+  if (!answer.reportText.isEmpty())
+    port.report(0, 0, QStringLiteral("Web %1 %2").arg(c.address, answer.reportText));
 }
 
 void WebServer::Impl::takeBase() {
@@ -510,6 +539,10 @@ int WebServer::clientCount() const {
 }
 int WebServer::connectionCount() const { return *d_->connections; }
 void WebServer::setMetricsSource(std::function<QByteArray()> source) { d_->metrics = std::move(source); }
+void WebServer::setAdminPort(AdminPort* admin) {
+  d_->admin = admin;
+  d_->scanSent.reset();
+}
 WebServer::Limits& WebServer::limits() { return d_->limits; }
 
 void WebServer::onTick() {
@@ -537,6 +570,18 @@ void WebServer::onTick() {
     } else if (c->behind) {
       c->behind = false;
       d.sendState(*c);
+    }
+  }
+
+  // The scan's progress, to the sessions that may administer, as it changes.
+  if (d.admin != nullptr) {
+    const ScanProgress scan = d.admin->scanProgress();
+    if (scan != d.scanSent) {
+      d.scanSent = scan;
+      const QByteArray message = encodeScan(scan);
+      for (auto& c : d.clients) {
+        if (!c->gone && mayAdjust(d.effective(*c))) d.send(*c, message);
+      }
     }
   }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/net/timer_service.h"
+#include "remote/admin_port.h"
 #include "remote/remote_port.h"
 #include "remote/web_access.h"
 
@@ -66,6 +67,9 @@ class WebServer {
 
   // The Prometheus text of /metrics.
   void setMetricsSource(std::function<QByteArray()> source);
+  // Administration for Manager sessions ("admin.*" messages, the scan's progress pushed);
+  // nullptr: none (the commands are unknown). The port outlives the server's use of it.
+  void setAdminPort(AdminPort* admin);
   // Before start(); tests shorten them.
   Limits& limits();
 

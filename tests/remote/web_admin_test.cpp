@@ -1,6 +1,7 @@
 // The web page's administration messages: Manager sessions only, strict fields, confirmations,
 // and each command reaching the administration port with what the page sent.
 #include "remote/web_admin.h"
+#include "fake_admin_port.h"
 #include "remote/remote_commands.h"
 
 #include <QJsonArray>
@@ -12,51 +13,7 @@
 namespace corvane::remote {
 namespace {
 
-// Records what reaches the port; answers with what the test set.
-class FakeAdminPort final : public AdminPort {
- public:
-  QString startScan(bool confirmed) override { return call(QStringLiteral("scan %1").arg(confirmed)); }
-  [[nodiscard]] ScanProgress scanProgress() const override { return progress; }
-  [[nodiscard]] Configuration configuration() const override { return config; }
-  QString applyConfiguration(const ConfigEdit& edit) override {
-    lastEdit = edit;
-    return call(QStringLiteral("apply %1 ok=%2").arg(edit.rows.size()).arg(edit.ok));
-  }
-  QString cancelConfiguration() override { return call(QStringLiteral("cancel")); }
-  [[nodiscard]] QStringList sceneNames() const override { return {"Show A", "Show B"}; }
-  QString saveScene(const QString& name, bool confirmed) override {
-    return call(QStringLiteral("save %1 %2").arg(name).arg(confirmed));
-  }
-  QString loadScene(const QString& name) override { return call(QStringLiteral("load %1").arg(name)); }
-  [[nodiscard]] std::vector<PresetSlotInfo> presets() const override {
-    return {{0, true, ""}, {1, false, "A"}};
-  }
-  QString savePreset(int slot, const QString& alias) override {
-    return call(QStringLiteral("preset %1 %2").arg(slot).arg(alias));
-  }
-  [[nodiscard]] int startupOption() const override { return 7; }
-  [[nodiscard]] QStringList startupOptionItems() const override { return {"Nothing", "Load S1"}; }
-  QString setStartupOption(int value) override { return call(QStringLiteral("startup %1").arg(value)); }
-  [[nodiscard]] QStringList reportLines(int count) const override {
-    return QStringList(count, QStringLiteral("line"));
-  }
-  ReportExport exportReport(QDate from, QDate to) override {
-    call(QStringLiteral("export %1 %2").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
-    return {{}, "events.csv", 1, 42};
-  }
-
-  QStringList calls;
-  QString refusal;  // the next action's answer
-  ScanProgress progress;
-  Configuration config;
-  ConfigEdit lastEdit;
-
- private:
-  QString call(const QString& what) {
-    calls.append(what);
-    return refusal;
-  }
-};
+using ::corvane::test::FakeAdminPort;
 
 const QDate kToday(2026, 12, 14);
 

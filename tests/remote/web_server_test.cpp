@@ -1,11 +1,13 @@
 // The web server over real loopback sockets: HTTP clients and WebSocket clients against a fake
 // application, time on the virtual clock, waits on the sockets' signals.
 #include "remote/web_server.h"
+#include "fake_admin_port.h"
 #include "support/core_fixture.h"
 #include "support/fake_remote_port.h"
 #include "support/virtual_clock.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
@@ -516,6 +518,42 @@ TEST_F(WebServerTest, AFailureToListenIsToldAndNothingListens) {
 }
 
 // The program's own server: off until the settings switch it on; its metrics are the fleet's.
+// Administration answers Manager sessions only, reaches the port with what the page sent, names
+// the sender in the report, and pushes the scan's progress to the Manager's pages.
+TEST_F(WebServerTest, AdministrationIsTheManagersAndTheScanProgressIsPushed) {
+  ::corvane::test::FakeAdminPort admin;
+  server.setAdminPort(&admin);
+  start();
+  auto user = signedInClient("user-pw");
+  auto manager = signedInClient("manager-pw");
+
+  EXPECT_EQ(user->command(R"({"id":1,"cmd":"admin.scan","confirmed":true})").value("error").toString(),
+            "User Mode: not allowed");
+  EXPECT_TRUE(admin.calls.isEmpty());
+  EXPECT_EQ(manager->command(R"({"id":2,"cmd":"admin.scan","confirmed":true})").value("type").toString(),
+            "result");
+  EXPECT_EQ(admin.calls, QStringList{"scan 1"});
+  EXPECT_TRUE(port.reported.last().endsWith("admin.scan")) << port.reported.last().toStdString();
+  EXPECT_EQ(manager->command(R"({"id":3,"cmd":"admin.scenes"})").value("scenes").toArray().size(), 2);
+  // The other commands still go their way.
+  EXPECT_EQ(manager->command(R"({"id":4,"cmd":"master.off"})").value("type").toString(), "result");
+
+  const int userSeen = int(user->received.size());
+  admin.progress = {true, 5, 30, "( 5 Amps)", false};
+  clock.advance(100);
+  ASSERT_TRUE(manager->waitFor(int(manager->received.size()) + 1));
+  EXPECT_EQ(manager->last().value("type").toString(), "scan");
+  EXPECT_EQ(manager->last().value("found").toInt(), 5);
+  // Told once per change, and never to a User.
+  const int managerSeen = int(manager->received.size());
+  clock.advance(100);
+  EXPECT_FALSE(manager->waitFor(managerSeen + 1));
+  for (int i = userSeen; i < user->received.size(); ++i) EXPECT_NE(user->message(i).value("type"), "scan");
+
+  server.setAdminPort(nullptr);
+  EXPECT_EQ(manager->command(R"({"id":5,"cmd":"admin.scan"})").value("error").toString(), "unknown command");
+}
+
 TEST(WebInTheProgram, OffByDefaultAndServesTheFleetsMetrics) {
   test::CoreFixture f;
   EXPECT_FALSE(f.core->web().running());

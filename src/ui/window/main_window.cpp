@@ -1,6 +1,7 @@
 // The main window of Corvane.
 #include "ui/window/main_window.h"
 
+#include "app/admin_adapter.h"
 #include "app/amp_search.h"
 #include "app/amps_config.h"
 #include "app/app_core.h"
@@ -117,6 +118,8 @@ MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<vo
   status_[0]->setText(window_text::ControlUser);
 
   config_ = std::make_unique<AmpsConfig>(core_, rules_);
+  admin_ = std::make_unique<AppAdminPort>(core_, rules_, *config_);
+  core_.web().setAdminPort(admin_.get());
   dialogs_ = std::make_unique<Dialogs>(core_, this);
   dialogs_->attachConfig(*config_);
   rules_.setPort(this);
@@ -134,6 +137,7 @@ MainWindow::MainWindow(AppCore& core, WindowRules& rules, const std::function<vo
 }
 
 MainWindow::~MainWindow() {
+  core_.web().setAdminPort(nullptr);
   core_.looks().setListener({});
   core_.report().setViewListener({});
   rules_.setPort(nullptr);

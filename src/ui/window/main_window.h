@@ -25,6 +25,7 @@ class QTreeWidgetItem;
 
 namespace corvane {
 class AmpsConfig;
+class AppAdminPort;
 class AppCore;
 class Dialogs;
 }  // namespace corvane
@@ -130,6 +131,8 @@ class MainWindow : public QMainWindow, public WindowPort {
   AppCore& core_;
   WindowRules& rules_;
   std::unique_ptr<AmpsConfig> config_;
+  // The web page's administration in Manager Mode, through the same Config Amps.
+  std::unique_ptr<AppAdminPort> admin_;
   std::unique_ptr<Dialogs> dialogs_;
   LookBinder* binder_ = nullptr;
   std::map<CommandId, QAction*> menuActions_;
