@@ -1,6 +1,8 @@
 // Corvane as a system service.
 #include "app/service.h"
 
+#include "app/admin_adapter.h"
+#include "app/amps_config.h"
 #include "app/app_core.h"
 #include "app/service_prompts.h"
 #include "app/startup.h"
@@ -78,6 +80,11 @@ int runService(const ServiceStart& start) {
   // the zones' places and the telemetry each amplifier is asked for, so that the service
   // monitors and operates exactly as the window's program does.
   WindowRules rules(core);
+  // Config Amps without its dialog: the end of a scan waits for the "OK" of a Manager's web
+  // page, which administers the service through the same actions as the window's dialogs.
+  AmpsConfig config(core, rules);
+  AppAdminPort admin(core, rules, config);
+  core.web().setAdminPort(&admin);
   core.initialise();
   core.timers().start(TimerId::Timer_Eventos);
   rules.disableAtShowStep();
@@ -87,7 +94,9 @@ int runService(const ServiceStart& start) {
   // settings, so it runs with Manager rights as it does after the window's start-up prompt.
   core.persistence().startUpWithout(OperatingMode::Manager);
   if (start.started) start.started(core);
-  return QCoreApplication::exec();
+  const int status = QCoreApplication::exec();
+  core.web().setAdminPort(nullptr);
+  return status;
 }
 
 }  // namespace corvane

@@ -264,6 +264,9 @@ void WebServer::Impl::handleHttp(const QHttpServerRequest& request, QHttpServerR
   } else if (path == QLatin1String("/app.js")) {
     a = only(Method::Get) ? pageFile(QStringLiteral("app.js"), "text/javascript; charset=utf-8")
                           : Answer{Status::MethodNotAllowed, {}, {}, {}};
+  } else if (path == QLatin1String("/admin.js")) {
+    a = only(Method::Get) ? pageFile(QStringLiteral("admin.js"), "text/javascript; charset=utf-8")
+                          : Answer{Status::MethodNotAllowed, {}, {}, {}};
   } else if (path == QLatin1String("/style.css")) {
     a = only(Method::Get) ? pageFile(QStringLiteral("style.css"), "text/css; charset=utf-8")
                           : Answer{Status::MethodNotAllowed, {}, {}, {}};

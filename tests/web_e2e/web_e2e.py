@@ -87,9 +87,10 @@ def log(text):
 class Rig:
     """ampsim in the fleet namespace and Corvane at the workstation, in a temporary folder."""
 
-    def __init__(self, args, amps, zone_size, web=None, ampsim_options=()):
+    def __init__(self, args, amps, zone_size, web=None, ampsim_options=(), service=False):
         self.args = args
         self.ampsim_options = list(ampsim_options)
+        self.service = service
         self.amps = amps
         self.zone_size = zone_size
         self.web = {"Activado": "1", "Puerto": str(WEB_PORT), "Direccion": WORKSTATION, "Metricas": "1"}
@@ -124,7 +125,8 @@ class Rig:
 
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         self.corvane_log = open(os.path.join(self.dir, "corvane.log"), "wb")
-        self.corvane = subprocess.Popen([program], cwd=folder, env=env, stdout=self.corvane_log,
+        command = [program, "--service"] if self.service else [program]
+        self.corvane = subprocess.Popen(command, cwd=folder, env=env, stdout=self.corvane_log,
                                         stderr=subprocess.STDOUT)
         # The last scene brings the fleet back: every amplifier claimed by this workstation.
         wait_for(lambda: all(self.amp(n).get("master") for n in range(1, self.amps + 1)), 40,
@@ -539,6 +541,78 @@ def browser_case(args):
         rig.cleanup(keep=not ok)
 
 
+def admin_case(args):
+    """The service without a desk, as Manager: scan, name and zone the 8 amplifiers in the page's
+    Config Amps, switch a zone on."""
+    rig = Rig(args, amps=8, zone_size=8, service=True)
+    manager = None
+    ok = False
+    try:
+        rig.start()
+        manager = make_browser(1280, 800)
+        sign_in(manager, rig.base, MANAGER_PASSWORD)
+        signed_in(manager, "Manager", 8)
+        wait_for(lambda: by_css(manager, "#admin").is_displayed(), 10, "the Manager section")
+
+        # Scan Amps: the scene on screen is given up, so the page asks first.
+        scan = by_css(manager, "#admin-scan")
+        manager.execute_script("arguments[0].scrollIntoView({block: 'center'});", scan)
+        scan.click()
+        wait_for(lambda: by_css(manager, "#confirm").is_displayed(), 5, "the Confirm question")
+        check("scene data will be lost" in by_css(manager, "#confirm-text").text, "the Confirm text")
+        by_css(manager, "#confirm-yes").click()
+        seen = set()
+
+        def configured():
+            text = by_css(manager, "#admin-scan-text").text
+            seen.add(text)
+            return "configure them below" in text and len(all_css(manager, "#admin-config-table tbody tr")) == 8
+
+        wait_for(configured, 60, "the scan's end with 8 rows in Config Amps")
+        check(any("Scanning" in t for t in seen), f"the scan's progress shown: {sorted(seen)}")
+        log(f"scan: progress shown ({len(seen)} texts), Config Amps waits with 8 rows")
+
+        # Names and zones: amplifiers 1-4 in zone 1 "Front", 5-8 in zone 2 "Stage".
+        for n, row in enumerate(all_css(manager, "#admin-config-table tbody tr"), start=1):
+            name = by_css(row, ".name")
+            name.clear()
+            name.send_keys(f"ST{n}")
+            from selenium.webdriver.support.ui import Select
+
+            Select(by_css(row, ".zone")).select_by_value("1" if n <= 4 else "2")
+        manager.execute_script("document.getElementById('admin-zone-names').open = true;")
+        for zone, name in ((1, "Front"), (2, "Stage")):
+            field = by_css(manager, f"#admin-zone-list input[data-zone='{zone}']")
+            field.clear()
+            field.send_keys(name)
+        by_css(manager, "#admin-config-ok").click()
+
+        def named():
+            names = sorted(e.text for e in all_css(manager, ".card .name"))
+            return names == [f"ST{n}" for n in range(1, 9)] and names
+
+        wait_for(named, 30, "eight cards named ST1..ST8")
+        wait_for(lambda: len(all_css(manager, "#zone-2 .card")) == 4, 10, "four cards in zone 2")
+        check("Stage" in by_css(manager, "#zone-2 .zone-name").text, "zone 2 named Stage")
+        log("configured: ST1..ST8, zone 1 Front (1-4), zone 2 Stage (5-8)")
+
+        # Zone 2 on: its four amplifiers, one a second; zone 1 stays off.
+        zone_on = by_css(manager, "#zone-2 [data-act='zone.on']")
+        manager.execute_script("arguments[0].scrollIntoView({block: 'center'});", zone_on)
+        zone_on.click()
+        wait_for(lambda: all(rig.amp(n)["power"] for n in range(5, 9)), 15, "ampsim: zone 2 switched on")
+        check(not any(rig.amp(n)["power"] for n in range(1, 5)), "zone 1 stayed off")
+        check("admin.scan" in rig.report() and "admin.config.apply" in rig.report(),
+              "the administration in the event report")
+        log("zone 2 on at ampsim; the report names the web administration")
+        ok = True
+    finally:
+        if manager:
+            manager.quit()
+        rig.stop()
+        rig.cleanup(keep=not ok)
+
+
 # ---------------------------------------------------------------------------------------------
 # Prometheus
 
@@ -763,7 +837,7 @@ def perf_case(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["browser", "prometheus", "screenshots", "perf"])
+    parser.add_argument("case", choices=["browser", "admin", "prometheus", "screenshots", "perf"])
     parser.add_argument("--corvane", required=True)
     parser.add_argument("--ampsim", required=True)
     parser.add_argument("--folder-tool", required=True)
@@ -784,7 +858,7 @@ def main():
         return SKIP
     started = time.monotonic()
     try:
-        {"browser": browser_case, "prometheus": prometheus_case, "screenshots": screenshots_case,
+        {"browser": browser_case, "admin": admin_case, "prometheus": prometheus_case, "screenshots": screenshots_case,
          "perf": perf_case}[args.case](args)
     except Failed as e:
         print(f"FAILED: {e}")

@@ -631,9 +631,10 @@
     else if (act) send({ cmd: act });
   });
 
-  function confirmAction(text) {
+  function confirmAction(text, yes = 'Load') {
     return new Promise((resolve) => {
       ui.confirmText.textContent = text;
+      $('confirm-yes').textContent = yes;
       ui.confirm.returnValue = '';
       const done = () => {
         ui.confirm.removeEventListener('close', done);
@@ -663,6 +664,19 @@
     ui.link.className = `link ${cls || ''}`;
   }
 
+  // Other parts of the page (the Manager's administration, admin.js) send through this socket
+  // and hear its messages.
+  const hearers = [];
+  window.corvaneRemote = {
+    send,
+    confirmAction,
+    showNotice,
+    hear(fn) {
+      hearers.push(fn);
+    },
+    mode: () => mode,
+  };
+
   function onMessage(event) {
     let m;
     try {
@@ -670,6 +684,7 @@
     } catch {
       return;
     }
+    for (const hear of hearers) hear(m);
     switch (m.type) {
       case 'hello':
         attempts = 0;
