@@ -112,6 +112,10 @@ class Rig:
         # The program keeps its files beside itself: a copy of it in the prepared folder.
         program = os.path.join(folder, "Corvane")
         shutil.copy(self.args.corvane, program)
+        # The window's program loads its window module from beside itself.
+        module = os.path.join(os.path.dirname(self.args.corvane), "libcorvane_window.so")
+        if os.path.exists(module):
+            shutil.copy(module, folder)
 
         sock_path = os.path.join(self.dir, "ampsim.sock")
         self.ampsim = subprocess.Popen(
