@@ -82,6 +82,10 @@ for ((i = 1; i <= runs; i++)); do
     "$folder/trace" 2>/dev/null || echo 0)
   echo "run $i: $state received_per_s $received reply_queue $queue rcvbuf_drops $drops scene_restored $restored" \
     "stall_ms $stall"
+  # What handled the events that took over 20 ms once the scene was restored (the trace names
+  # the timer, or the socket's object, and the event type).
+  awk '/^scene_restored / { on = 1 } on && /^slow_handler / { $1 = ""; $2 = ""; print "  slow handler" $0 }' \
+    "$folder/trace" 2>/dev/null || true
   rm -rf "$folder"
 done
 echo "summary: runs $runs deaf $deaf rcvbuf_drops $drops_total"

@@ -22,9 +22,14 @@ QString FaderControl::channelText(int p, int channel, int position) const {
 void FaderControl::showFader(int p, int channel) {
   const int pos = ctx_.ctl(p).channel(channel).faderPosition;
   const QString text = channelText(p, channel, pos);
-  ctx_.looks.updateAmp(p, [&](AmpBlockLook& b) {
-    b.channel(channel).fader.position = pos;
-    b.channel(channel).fader.text = text;
+  // Edited in place: a scan resets two hundred faders, and a copy of the whole block for each
+  // was most of a scan's start.
+  ctx_.looks.changeAmp(p, [&](AmpBlockLook& b) {
+    FaderLook& f = b.channel(channel).fader;
+    if (f.position == pos && f.text == text) return false;
+    f.position = pos;
+    f.text = text;
+    return true;
   });
 }
 
@@ -279,6 +284,8 @@ void FaderControl::adoptChannel(int p, int channel) {
 
 void FaderControl::refreshMuteButtons(int p) {
   const ControlState& c = ctx_.ctl(p);
+  // Only a muted channel's button is redrawn: without one there is nothing to compare.
+  if (!c.a.inducedMute && !c.a.pressedMute && !c.b.inducedMute && !c.b.pressedMute) return;
   ctx_.looks.updateAmp(p, [&c](AmpBlockLook& b) {
     for (int ch = 1; ch <= 2; ++ch) {
       const ChannelControl& s = c.channel(ch);

@@ -316,6 +316,12 @@ class LookBoard {
   void updateAmp(int p, F&& edit) {
     update(amps_.at(std::size_t(p)), std::forward<F>(edit), Kind::Amp, p);
   }
+  // The same without the copy, for an edit that knows whether it changed anything: `edit`
+  // returns true when it did. For the many small edits that find the look as they would leave it.
+  template <typename F>
+  void changeAmp(int p, F&& edit) {
+    if (edit(amps_.at(std::size_t(p))) && listener_) listener_(Kind::Amp, p);
+  }
   template <typename F>
   void updateZone(int z, F&& edit) {
     update(zones_.at(std::size_t(z)), std::forward<F>(edit), Kind::Zone, z);

@@ -18,15 +18,23 @@ inline constexpr int kMaxMembers = 100;
 inline constexpr int kReassemblySize = 101;
 inline constexpr int kShortPayloadSize = 19;
 
-// Identity, link and per-Part state of one position.
+// `N` spaces, one buffer for every copy: the registry resets a hundred records at a time, and
+// a blank of their own for each field would be six hundred allocations.
+template <int N>
+const QString& blankField() {
+  static const QString blank(N, QLatin1Char(' '));
+  return blank;
+}
+
+// Identity, link and state of one position.
 struct AmpRecord {
   QString ipAddress;
-  QString id = QString(10, ' ');
-  QString id1 = QString(10, ' ');
-  QString id2 = QString(10, ' ');
-  QString serialField = QString(16, ' ');
-  QString serialNumber = QString(8, ' ');
-  QString modelText = QString(8, ' ');
+  QString id = blankField<10>();
+  QString id1 = blankField<10>();
+  QString id2 = blankField<10>();
+  QString serialField = blankField<16>();
+  QString serialNumber = blankField<8>();
+  QString modelText = blankField<8>();
   bool idReceived = false;
   bool id1Received = false;
   bool id2Received = false;
@@ -108,7 +116,12 @@ struct LinkFailureFlags {
 
 class AmpRegistry {
  public:
-  AmpRegistry() { initialiseRegistry(); }
+  // Records and snapshots start as initialiseRegistry() leaves them; zones and the scan state
+  // have values of their own.
+  AmpRegistry() {
+    resetZones(false);
+    resetScanState();
+  }
 
   // Every field to its initial value; `localAddress` from the first local address given.
   void initialiseRegistry(const QString& firstLocalAddress = {});

@@ -1,6 +1,9 @@
 // Sectioned key-value text files: parsing with bounds, case-insensitive lookup, in-place update.
 #include "persist/profile_file.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <array>
 
 namespace corvane {
@@ -119,11 +122,11 @@ ProfileDocument ProfileDocument::parse(QByteArrayView bytes, const ProfileLimits
   doc.sectionIndex_.clear();
   for (int i = int(doc.sections_.size()) - 1; i >= 0; --i) {
     Section& s = doc.sections_.at(std::size_t(i));
-    doc.sectionIndex_.insert(fold(s.name), i);
+    doc.sectionIndex_.insert(s.name, i);
     s.index.clear();
     for (int k = int(s.lines.size()) - 1; k >= 0; --k) {
       const Line& l = s.lines.at(std::size_t(k));
-      if (!l.key.isEmpty()) s.index.insert(fold(l.key), k);
+      if (!l.key.isEmpty()) s.index.insert(l.key, k);
     }
   }
   return doc;
@@ -138,25 +141,55 @@ QByteArray ProfileDocument::serialise() const {
   for (const QString& l : preamble_) put(l);
   for (const Section& s : sections_) {
     put(QLatin1Char('[') + s.name + QLatin1Char(']'));
-    for (const Line& l : s.lines) put(l.key.isEmpty() ? l.value : l.key + QLatin1Char('=') + l.value);
+    for (const Line& l : s.lines) {
+      if (!l.key.isEmpty()) {
+        text += l.key;
+        text += QLatin1Char('=');
+      }
+      put(l.value);
+    }
   }
   return encodeWindows1252(text);
 }
 
+namespace {
+
+bool isAscii(QStringView s) {
+  return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+}  // namespace
+
+bool ProfileDocument::Folded::equals(const Folded& other) const {
+  // For ASCII, lower-case forms are equal exactly when the names are equal but for case.
+  if (isAscii(name_) && isAscii(other.name_)) return name_.compare(other.name_, Qt::CaseInsensitive) == 0;
+  return name_.toLower() == other.name_.toLower();
+}
+
+size_t ProfileDocument::Folded::hash(size_t seed) const {
+  if (!isAscii(name_)) return qHash(name_.toLower(), seed);
+  QVarLengthArray<char16_t, 64> lower(name_.size());
+  std::transform(name_.begin(), name_.end(), lower.begin(), [](QChar c) {
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+  });
+  return qHash(QStringView(lower.data(), lower.size()), seed);
+}
+
 ProfileDocument::Section* ProfileDocument::findSection(const QString& name) {
-  const auto it = sectionIndex_.constFind(fold(name));
+  const auto it = sectionIndex_.constFind(name);
   return it == sectionIndex_.constEnd() ? nullptr : &sections_.at(std::size_t(*it));
 }
 
 const ProfileDocument::Section* ProfileDocument::findSection(const QString& name) const {
-  const auto it = sectionIndex_.constFind(fold(name));
+  const auto it = sectionIndex_.constFind(name);
   return it == sectionIndex_.constEnd() ? nullptr : &sections_.at(std::size_t(*it));
 }
 
 std::optional<QString> ProfileDocument::value(const QString& section, const QString& key) const {
   const Section* s = findSection(section);
   if (s == nullptr) return std::nullopt;
-  const auto it = s->index.constFind(fold(key));
+  const auto it = s->index.constFind(key);
   if (it == s->index.constEnd()) return std::nullopt;
   return s->lines.at(std::size_t(*it)).value;
 }
@@ -164,7 +197,7 @@ std::optional<QString> ProfileDocument::value(const QString& section, const QStr
 int ProfileDocument::lineOf(const QString& section, const QString& key) const {
   const Section* s = findSection(section);
   if (s == nullptr) return 0;
-  const auto it = s->index.constFind(fold(key));
+  const auto it = s->index.constFind(key);
   return it == s->index.constEnd() ? 0 : s->lines.at(std::size_t(*it)).number;
 }
 
@@ -194,10 +227,10 @@ void ProfileDocument::writeString(const QString& section, const QString& key, co
     Section fresh;
     fresh.name = sec;
     sections_.push_back(std::move(fresh));
-    sectionIndex_.insert(fold(sec), int(sections_.size()) - 1);
+    sectionIndex_.insert(sec, int(sections_.size()) - 1);
     s = &sections_.back();
   }
-  const auto it = s->index.constFind(fold(k));
+  const auto it = s->index.constFind(k);
   if (it != s->index.constEnd()) {
     s->lines.at(std::size_t(*it)).value = v;
     return;
@@ -206,7 +239,7 @@ void ProfileDocument::writeString(const QString& section, const QString& key, co
   std::size_t at = s->lines.size();
   while (at > 0 && s->lines.at(at - 1).key.isEmpty() && isBlank(s->lines.at(at - 1).value)) --at;
   s->lines.insert(s->lines.begin() + std::ptrdiff_t(at), Line{k, v, 0});
-  s->index.insert(fold(k), int(at));
+  s->index.insert(k, int(at));
 }
 
 void ProfileDocument::writeInt(const QString& section, const QString& key, int value) {

@@ -63,19 +63,31 @@ class ProfileDocument {
     QString value;   // the value, or the whole raw line
     int number = 0;  // line of the source, 0 for a line written since
   };
+  // A name as a key that matches regardless of case (its lower-case form), without making that
+  // form for a plain ASCII name, which almost every name is: a lookup allocates nothing.
+  class Folded {
+   public:
+    Folded(const QString& name) : name_(name) {}  // NOLINT(google-explicit-constructor): a key
+    friend bool operator==(const Folded& a, const Folded& b) { return a.equals(b); }
+    friend size_t qHash(const Folded& k, size_t seed = 0) { return k.hash(seed); }
+
+   private:
+    [[nodiscard]] bool equals(const Folded& other) const;
+    [[nodiscard]] size_t hash(size_t seed) const;
+    QString name_;
+  };
   struct Section {
     QString name;
     std::vector<Line> lines;
-    QHash<QString, int> index;  // folded key -> line
+    QHash<Folded, int> index;  // key, any case -> line
   };
 
   Section* findSection(const QString& name);
   [[nodiscard]] const Section* findSection(const QString& name) const;
-  static QString fold(const QString& name) { return name.toLower(); }
 
   std::vector<QString> preamble_;  // raw lines before the first section
   std::vector<Section> sections_;
-  QHash<QString, int> sectionIndex_;  // folded name -> section
+  QHash<Folded, int> sectionIndex_;  // name, any case -> section
   bool truncated_ = false;
 };
 

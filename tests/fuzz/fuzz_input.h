@@ -3,6 +3,7 @@
 #pragma once
 
 #include "history/measurement_history.h"
+#include "support/core_fixture.h"
 
 #include <QByteArray>
 
@@ -11,14 +12,29 @@
 
 namespace corvane::fuzz {
 
-// A core per input must be cheap to make: the eight hours of history the program keeps are
-// 27 MB to allocate and fill, most of an input's time. A few minutes of it serve an input.
+// A core must be cheap to reset: the eight hours of history the program keeps are 27 MB to
+// allocate and fill, and even a few minutes of it for a hundred amplifiers were a third of a
+// reset. Twenty seconds and four markers an amplifier: an input's time passing wraps both rings.
 inline HistoryOptions shortHistory() {
   HistoryOptions h;
-  h.buckets = 8;
-  h.markersPerAmp = 8;
+  h.buckets = 4;
+  h.markersPerAmp = 4;
   return h;
 }
+
+// One core for the whole run, reset in place when an input ends (however it returns): the next
+// input starts from a core as new as the first one's. Reset at the end rather than the start,
+// so that what an input allocates is freed within it and the leak check still sees a leak.
+class ResetAtEnd {
+ public:
+  explicit ResetAtEnd(test::CoreFixture& f) : f_(f) {}
+  ResetAtEnd(const ResetAtEnd&) = delete;
+  ResetAtEnd& operator=(const ResetAtEnd&) = delete;
+  ~ResetAtEnd() { f_.reset(); }
+
+ private:
+  test::CoreFixture& f_;
+};
 
 class Script {
  public:

@@ -29,6 +29,33 @@ TEST(ProfileFile, UpdateInPlaceKeepsStaleKeysAndForeignLines) {
                                 "4=10.0.0.4\n\n[Other]\nk=v\n[New]\na=b\n"));
 }
 
+// Names match in any case, those with letters beyond ASCII too (a file is Windows-1252), and
+// names that differ otherwise stay apart.
+TEST(ProfileFile, NamesMatchInAnyCase) {
+  struct Case {
+    const char* written;
+    const char* asked;
+    bool found;
+  };
+  const Case cases[] = {
+      {"Zona1", "zona1", true},   {"ZONA1", "Zona1", true},     {"Zona1", "Zona2", false},
+      {"Zona1", "Zona 1", false}, {"Año", "AÑO", true},         {"Ñandú", "ñANDÚ", true},
+      {"Año", "Ano", false},      {"Straße", "STRASSE", false}, {"ÀÉÎ", "àéî", true},
+      {"Zoneµ", "ZONEµ", true},
+  };
+  for (const Case& c : cases) {
+    ProfileDocument d;
+    d.writeString(QString::fromUtf8(c.written), QString::fromUtf8(c.written), QStringLiteral("v"));
+    const QString asked = QString::fromUtf8(c.asked);
+    EXPECT_EQ(d.value(asked, asked).has_value(), c.found) << c.written << " / " << c.asked;
+    // Written again under the asked name: in place when it matched, a second section when not.
+    d.writeString(asked, asked, QStringLiteral("w"));
+    EXPECT_EQ(d.sectionCount(), c.found ? 1 : 2) << c.written << " / " << c.asked;
+    EXPECT_EQ(d.readString(QString::fromUtf8(c.written), QString::fromUtf8(c.written), {}),
+              c.found ? QStringLiteral("w") : QStringLiteral("v"));
+  }
+}
+
 TEST(ProfileFile, ReadsWithDefaults) {
   const ProfileDocument d = ProfileDocument::parse(
       "[S]\r\nnum= 42 \r\nneg=-7\r\nword=abc\r\nmixed=12abc\r\nhuge=99999999999\r\nempty=\r\n"

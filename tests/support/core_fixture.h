@@ -24,12 +24,30 @@ inline void placeAmpsIn(AmpRegistry& r, const QStringList& addresses) {
 
 struct CoreFixture {
   explicit CoreFixture(const QString& localAddress = QStringLiteral("10.77.0.1"),
-                       const QString& netmask = QStringLiteral("255.255.0.0"), HistoryOptions history = {}) {
+                       const QString& netmask = QStringLiteral("255.255.0.0"), HistoryOptions history = {})
+      : options_{QStringLiteral("/opt/corvane/Corvane"), localAddress, netmask}, history_(history) {
     link.clock = [this] { return clock.nowMs(); };
-    core = std::make_unique<AppCore>(
-        link, clock, prompts, CoreOptions{QStringLiteral("/opt/corvane/Corvane"), localAddress, netmask},
-        DataFolder{}, history);
+    core = std::make_unique<AppCore>(link, clock, prompts, options_, DataFolder{}, history_);
     core->initialise();
+  }
+
+  // Everything back to what the constructor made, in the same memory: the link, the clock (time
+  // zero, every timer stopped at its first interval), the prompts and a core built and
+  // initialised again. Nothing of the last run can reach the next. The same memory, because
+  // under AddressSanitizer a new core is fresh memory each time (what was freed waits in
+  // quarantine), and faulting it in was a large part of a fuzzing input's time.
+  void reset() {
+    AppCore* c = core.get();
+    std::destroy_at(c);
+    std::destroy_at(&link);
+    std::destroy_at(&clock);
+    std::destroy_at(&prompts);
+    std::construct_at(&prompts);
+    std::construct_at(&clock);
+    std::construct_at(&link);
+    link.clock = [this] { return clock.nowMs(); };
+    std::construct_at(c, link, clock, prompts, options_, DataFolder{}, history_);
+    c->initialise();
   }
 
   // Puts amplifiers at positions 1..n with the given addresses, as a finished scan would.
@@ -39,6 +57,10 @@ struct CoreFixture {
   VirtualClock clock;
   FakePrompts prompts;
   std::unique_ptr<AppCore> core;
+
+ private:
+  CoreOptions options_;
+  HistoryOptions history_;
 };
 
 }  // namespace corvane::test

@@ -16,6 +16,8 @@ QtTimerService::Entry& QtTimerService::entry(int id) {
   if (it != entries_.end()) return it->second;
   Entry& e = entries_[id];
   e.timer = std::make_unique<QTimer>();
+  // Named by number, so that a trace of the event loop can say which timer a tick was.
+  e.timer->setObjectName(QStringLiteral("timer %1").arg(id));
   e.timer->setInterval(0);
   e.timer->setTimerType(Qt::PreciseTimer);
   QObject::connect(e.timer.get(), &QTimer::timeout, e.timer.get(), [this, id] {
