@@ -2,7 +2,9 @@
 # Repeated start-ups of Corvane with its window against 100 simulated amplifiers, inside the
 # isolated network: after each start-up scene it checks that the fleet is heard (datagrams
 # received; what waits on port 25000 is shown) and counts the datagrams the kernel dropped for a full
-# receive buffer (RcvbufErrors) during the start-up.
+# receive buffer (RcvbufErrors) during the start-up. It shows the event loop's longest stall in
+# the seconds after the scene, with and without the time the thread waited for a core, and the
+# event handlers that took over 20 ms or 5 ms of processor time (from the performance trace).
 #
 # Usage: scripts/startup-check.sh [--runs N] [--build DIR] [--amps N]
 #   --build  a build tree with the targets Corvane, ampsim and perf_program_folder
@@ -80,8 +82,12 @@ for ((i = 1; i <= runs; i++)); do
   # The event loop's longest stall once the scene is restored (a 10 ms timer's lateness).
   stall=$(awk '/^scene_restored / { on = 1 } on && /^late_us / && $2 > m { m = $2 } END { printf "%.1f", m / 1000 }' \
     "$folder/trace" 2>/dev/null || echo 0)
+  # The same without the time the thread waited, runnable, for a core (a loaded machine's share):
+  # what is left is the program's own handlers.
+  own=$(awk '/^scene_restored / { on = 1 } on && /^late_us / && $4 >= 0 { v = $2 - $4; if (v > m) m = v }
+    END { printf "%.1f", m / 1000 }' "$folder/trace" 2>/dev/null || echo 0)
   echo "run $i: $state received_per_s $received reply_queue $queue rcvbuf_drops $drops scene_restored $restored" \
-    "stall_ms $stall"
+    "stall_ms $stall own_stall_ms $own"
   # What handled the events that took over 20 ms once the scene was restored (the trace names
   # the timer, or the socket's object, and the event type).
   awk '/^scene_restored / { on = 1 } on && /^slow_handler / { $1 = ""; $2 = ""; print "  slow handler" $0 }' \

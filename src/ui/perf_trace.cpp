@@ -38,6 +38,18 @@ qint64 threadCpuNs() {
   return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// Nanoseconds this thread has waited, runnable, for a core (the scheduler's run-queue time);
+// -1 where the system does not tell.
+qint64 threadRunQueueWaitNs() {
+  std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+  if (f == nullptr) return -1;
+  long long run = 0;
+  long long wait = -1;
+  if (std::fscanf(f, "%lld %lld", &run, &wait) != 2) wait = -1;
+  std::fclose(f);
+  return wait;
+}
+
 // "Timer_Atenuadores" for a timer of the timer service (named "timer <number>"), else the
 // object's class and name and those of its parents: a socket's notifier says whose it is.
 QByteArray describe(const QObject* o) {
@@ -95,8 +107,14 @@ class PerformanceTrace final : public QObject {
   void tick() {
     const qint64 elapsedUs = since_.nsecsElapsed() / 1000;
     since_.restart();
-    std::fprintf(out_, "late_us %lld\n",
-                 static_cast<long long>(std::max<qint64>(0, elapsedUs - kTickMs * 1000)));
+    // How much of the lateness the thread spent waiting for a core: that is the machine's load,
+    // not a handler of this program.
+    const qint64 waitNs = threadRunQueueWaitNs();
+    const qint64 waitedUs = waitNs >= 0 && lastWaitNs_ >= 0 ? (waitNs - lastWaitNs_) / 1000 : -1;
+    lastWaitNs_ = waitNs;
+    std::fprintf(out_, "late_us %lld wait_us %lld\n",
+                 static_cast<long long>(std::max<qint64>(0, elapsedUs - kTickMs * 1000)),
+                 static_cast<long long>(waitedUs));
     if (++ticks_ % kTicksPerFlush == 0) {
       std::fprintf(out_, "paints %lld %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
                    static_cast<long long>(paints_));
@@ -125,6 +143,7 @@ class PerformanceTrace final : public QObject {
   QPointer<QObject> current_;
   int currentType_ = -1;
   qint64 handlingCpuNs_ = 0;
+  qint64 lastWaitNs_ = -1;
   QElapsedTimer since_;
   qint64 ticks_ = 0;
   qint64 paints_ = 0;
