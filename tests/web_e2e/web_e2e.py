@@ -9,6 +9,10 @@ program (offscreen) with its web server on, then:
                amplifier a second, live meters, a dragged attenuation held by the amplifier and
                shown as confirmed, a wrong password refused and reported, and a page of another
                origin that cannot open the WebSocket;
+  admin        the service (--service) as Manager in Chromium: Scan Amps, the 8 amplifiers named
+               and zoned in Config Amps, zone 2 switched on; then SIGTERM and a start from the same
+               folder restore it (names, zones, zone 2 running), while a real Prometheus scrapes
+               the service every second throughout;
   prometheus   a real Prometheus scraping /metrics every second: its query API returns the
                load impedance that ampsim holds at amplifier 3, and `up` is 1;
   screenshots  the page at 1280 x 800 and 360 x 740 into --shots (scripts/web-screenshots.sh);
@@ -110,8 +114,7 @@ class Rig:
         with open(os.path.join(folder, "corvane.ini"), "ab") as f:
             f.write(b"[Web]\r\n" + b"".join(f"{k}={v}\r\n".encode() for k, v in self.web.items()))
         # The program keeps its files beside itself: a copy of it in the prepared folder.
-        program = os.path.join(folder, "Corvane")
-        shutil.copy(self.args.corvane, program)
+        shutil.copy(self.args.corvane, os.path.join(folder, "Corvane"))
         # The window's program loads its window module from beside itself.
         module = os.path.join(os.path.dirname(self.args.corvane), "libcorvane_window.so")
         if os.path.exists(module):
@@ -126,19 +129,24 @@ class Rig:
         check("ampsim ready" in ready, f"ampsim did not start: {ready}")
         self.control = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.control.connect(sock_path)
+        self.launch()
 
+    def launch(self):
+        """Starts Corvane from its folder (again, after `stop_program`: the same files)."""
+        folder = os.path.join(self.dir, "program")
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        self.corvane_log = open(os.path.join(self.dir, "corvane.log"), "wb")
+        program = os.path.join(folder, "Corvane")
         command = [program, "--service"] if self.service else [program]
-        self.corvane = subprocess.Popen(command, cwd=folder, env=env, stdout=self.corvane_log,
-                                        stderr=subprocess.STDOUT)
+        with open(os.path.join(self.dir, "corvane.log"), "ab") as output:
+            self.corvane = subprocess.Popen(command, cwd=folder, env=env, stdout=output, stderr=subprocess.STDOUT)
         # The last scene brings the fleet back: every amplifier claimed by this workstation.
         wait_for(lambda: all(self.amp(n).get("master") for n in range(1, self.amps + 1)), 40,
                  "the fleet claimed by the program")
         wait_for(lambda: self.http("/api/session")[0] in (200, 401), 30, "the web server answering")
         log(f"Corvane runs with {self.amps} amplifiers in {self.dir}")
 
-    def stop(self):
+    def stop_program(self):
+        """SIGTERM, as systemd stops the service; returns the exit status."""
         if self.corvane and self.corvane.poll() is None:
             self.corvane.send_signal(signal.SIGTERM)
             try:
@@ -146,6 +154,17 @@ class Rig:
             except subprocess.TimeoutExpired:
                 self.corvane.kill()
                 self.corvane.wait()
+        return self.corvane.returncode if self.corvane else None
+
+    def print_logs(self, *names):
+        for name in ("corvane.log", *names):
+            path = os.path.join(self.dir, name)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    print(f"--- {name}\n" + f.read().decode(errors="replace")[-3000:])
+
+    def stop(self):
+        self.stop_program()
         if self.ampsim and self.ampsim.poll() is None:
             try:
                 self.command("quit")
@@ -547,12 +566,17 @@ def browser_case(args):
 
 def admin_case(args):
     """The service without a desk, as Manager: scan, name and zone the 8 amplifiers in the page's
-    Config Amps, switch a zone on."""
+    Config Amps, switch a zone on; then stopped as systemd stops it and started again, it restores
+    what was set. A real Prometheus scrapes it throughout."""
     rig = Rig(args, amps=8, zone_size=8, service=True)
     manager = None
+    prometheus = None
     ok = False
     try:
+        prometheus = Prometheus(rig)
         rig.start()
+        watched_from = time.time()
+        prometheus.wait_up()
         manager = make_browser(1280, 800)
         sign_in(manager, rig.base, MANAGER_PASSWORD)
         signed_in(manager, "Manager", 8)
@@ -609,30 +633,115 @@ def admin_case(args):
         check("admin.scan" in rig.report() and "admin.config.apply" in rig.report(),
               "the administration in the event report")
         log("zone 2 on at ampsim; the report names the web administration")
+        wait_for(lambda: prometheus.values("corvane_amps_known") == [8.0], 10, "Prometheus: 8 amplifiers known")
+        prometheus.wait_up()
+        configured_at = time.time()
+        log("Prometheus: up 1, corvane_amps_known 8")
+
+        # systemd's stop, then its start: the service saves at SIGTERM and restores the last scene.
+        stopped_at = time.time()
+        status = rig.stop_program()
+        check(status == 0, f"the service ended with {status} at SIGTERM")
+        check(not any(rig.amp(n).get("master") for n in range(1, 9)), "the fleet released at the stop")
+        rig.launch()
+        restarted = time.time() - stopped_at
+        log(f"restarted from the same folder in {restarted:.1f} s")
+        check_restored(rig, manager)
+        check_scraped_again(prometheus, watched_from, configured_at, stopped_at, restarted)
         ok = True
     finally:
         if manager:
             manager.quit()
+        if prometheus:
+            prometheus.stop()
         rig.stop()
+        if not ok:
+            rig.print_logs("prometheus.log")
         rig.cleanup(keep=not ok)
+
+
+def check_restored(rig, manager):
+    """After the restart: names and zones on the page, zone 2 still running, nothing switched."""
+    sign_in(manager, rig.base, MANAGER_PASSWORD)
+    signed_in(manager, "Manager", 8)
+    names = sorted(e.text for e in all_css(manager, ".card .name"))
+    check(names == [f"ST{n}" for n in range(1, 9)], f"the cards named ST1..ST8 again: {names}")
+    zone2 = sorted(e.get_attribute("id") for e in all_css(manager, "#zone-2 .card"))
+    check(zone2 == [f"amp-{n}" for n in range(5, 9)], f"amplifiers 5-8 in zone 2 again: {zone2}")
+    check("Stage" in by_css(manager, "#zone-2 .zone-name").text, "zone 2 named Stage again")
+    check("Front" in by_css(manager, "#zone-1 .zone-name").text, "zone 1 named Front again")
+    wait_for(lambda: all("lit" in by_css(manager, f"#amp-{n} .light.power").get_attribute("class")
+                         for n in range(5, 9)), 10, "the power lights of zone 2")
+    check(not any("lit" in by_css(manager, f"#amp-{n} .light.power").get_attribute("class")
+                  for n in range(1, 5)), "zone 1 shown off")
+    check(all(rig.amp(n)["power"] for n in range(5, 9)), "ampsim: zone 2 still on after the restart")
+    check(not any(rig.amp(n)["power"] for n in range(1, 5)), "ampsim: zone 1 still off after the restart")
+    log("restored: ST1..ST8, zone 2 Stage (5-8) on, zone 1 Front off, on the page and at ampsim")
+
+
+def check_scraped_again(prometheus, watched_from, configured_at, stopped_at, restarted):
+    """Prometheus sees the restarted service with its names, and lost it no longer than the restart."""
+    # A scrape of the new process: its sample is younger than the stop.
+    wait_for(lambda: [v for v in prometheus.values('timestamp(up{job="corvane"} == 1)') if v > stopped_at + 0.5],
+             15, "Prometheus: up 1 again after the restart")
+    st5 = wait_for(lambda: [s for s in prometheus.query('corvane_amp_connected{name="ST5"}')
+                            if float(s["value"][1]) == 1.0], 15, 'corvane_amp_connected{name="ST5"} == 1')
+    check(st5[0]["metric"].get("position") == "5", f"ST5 is amplifier 5: {st5[0]['metric']}")
+    fresh = prometheus.values('timestamp(corvane_amp_connected{name="ST5"})')
+    check(fresh and fresh[0] > stopped_at, f"ST5 scraped from the restarted service: {fresh} vs {stopped_at}")
+    check(prometheus.values("corvane_amps_known") == [8.0], "corvane_amps_known 8 after the restart")
+
+    # The series over the whole run: scraped every second, down no longer than the restart took.
+    span = int(time.time() - watched_from) + 2
+    up = prometheus.query(f'up{{job="corvane"}}[{span}s]')
+    check(len(up) == 1, f"one up series: {up}")
+    samples = [(float(t), float(v)) for t, v in up[0]["values"] if float(t) >= watched_from]
+    times = [t for t, _ in samples]
+    longest_scrape_gap = max(b - a for a, b in zip(times, times[1:]))
+    down = [t for t, v in samples if v == 0.0]
+    back_at = stopped_at + restarted
+
+    def longest_down(within):
+        """The longest run of failed scrapes, from the last success before it to the first after it."""
+        longest, last_up = 0.0, None
+        for t, v in samples:
+            if v == 1.0:
+                if last_up is not None and within(last_up):
+                    longest = max(longest, t - last_up - 1.0)
+                last_up = t
+        return longest
+
+    down_for = longest_down(lambda t: stopped_at - 1.0 <= t <= back_at)
+    # The scene's claim rounds hold the program's thread (a second each, three of them at the end
+    # of the scan): a scrape within them times out.
+    stalled_for = longest_down(lambda t: t < stopped_at - 1.0 or t > back_at)
+    known = prometheus.query(f"corvane_amps_known[{span}s]")
+    check(len(known) == 1, f"one corvane_amps_known series: {known}")
+    known_times = [float(t) for t, _ in known[0]["values"] if float(t) >= watched_from]
+    longest_gap = max(b - a for a, b in zip(known_times, known_times[1:]))
+    log(f"Prometheus over {span} s: {len(samples)} scrapes, longest interval {longest_scrape_gap:.1f} s, "
+        f"down {down_for:.1f} s at the restart, stalled {stalled_for:.1f} s at most otherwise ({len(down)} failed "
+        f"scrapes, at {[round(t - watched_from, 1) for t in down]} s); corvane_amps_known's longest gap {longest_gap:.1f} s; "
+        f"the restart took {restarted:.1f} s")
+    check(longest_scrape_gap <= 3.0, f"scraped every second throughout: an interval of {longest_scrape_gap:.1f} s")
+    check(down_for <= restarted + 2.0, f"down {down_for:.1f} s, longer than the restart ({restarted:.1f} s)")
+    check(stalled_for <= 3.0, f"no scrape for {stalled_for:.1f} s while the service ran")
+    check(longest_gap <= restarted + 3.0,
+          f"corvane_amps_known missing for {longest_gap:.1f} s, longer than the restart ({restarted:.1f} s)")
+    # (The restarted service answers before its start-up option has loaded the scene.)
+    since = [float(v) for t, v in known[0]["values"]
+             if configured_at <= float(t) <= stopped_at or float(t) > back_at]
+    check(since and all(v == 8.0 for v in since), f"corvane_amps_known 8 from the configuration on: {since}")
 
 
 # ---------------------------------------------------------------------------------------------
 # Prometheus
 
-LOAD_METRIC = "corvane_channel_load_ohms"
-SET_LOAD = 5.5
+class Prometheus:
+    """A real Prometheus in the rig's folder, scraping the program's /metrics every second."""
 
-
-def prometheus_case(args):
-    rig = Rig(args, amps=8, zone_size=5)
-    prometheus = None
-    ok = False
-    try:
-        rig.start()
-        # Amplifier 3 runs (switched on at its panel) into a 5.5-ohm load.
-        check(rig.command("panel-power 3 on").startswith("ok"), "ampsim panel-power")
-        check(rig.command(f"load 3 a {SET_LOAD}").startswith("ok"), "ampsim load")
+    def __init__(self, rig):
+        self.rig = rig
         data = os.path.join(rig.dir, "prometheus")
         os.mkdir(data)
         config = os.path.join(rig.dir, "prometheus.yml")
@@ -647,26 +756,55 @@ scrape_configs:
     static_configs:
       - targets: ['{WORKSTATION}:{WEB_PORT}']
 """)
-        prometheus_log = open(os.path.join(rig.dir, "prometheus.log"), "wb")
-        prometheus = subprocess.Popen(
-            [PROMETHEUS, f"--config.file={config}", f"--storage.tsdb.path={data}",
-             f"--web.listen-address=127.0.0.1:{PROMETHEUS_PORT}", "--log.level=warn"],
-            stdout=prometheus_log, stderr=subprocess.STDOUT)
+        with open(os.path.join(rig.dir, "prometheus.log"), "wb") as output:
+            self.process = subprocess.Popen(
+                [PROMETHEUS, f"--config.file={config}", f"--storage.tsdb.path={data}",
+                 f"--web.listen-address=127.0.0.1:{PROMETHEUS_PORT}", "--log.level=warn"],
+                stdout=output, stderr=subprocess.STDOUT)
 
-        def query(q):
-            url = f"http://127.0.0.1:{PROMETHEUS_PORT}/api/v1/query?" + urllib.parse.urlencode({"query": q})
-            with urllib.request.urlopen(url, timeout=5) as r:
-                body = json.load(r)
-            check(body.get("status") == "success", f"query {q}: {body}")
-            return body["data"]["result"]
+    def query(self, q):
+        """The result of an instant query: a list of {metric, value} (or {metric, values})."""
+        url = f"http://127.0.0.1:{PROMETHEUS_PORT}/api/v1/query?" + urllib.parse.urlencode({"query": q})
+        with urllib.request.urlopen(url, timeout=5) as r:
+            body = json.load(r)
+        check(body.get("status") == "success", f"query {q}: {body}")
+        return body["data"]["result"]
 
-        up = wait_for(lambda: [float(s["value"][1]) for s in query('up{job="corvane"}')], 30,
-                      "Prometheus scraping Corvane")
-        check(up == [1.0], f"up is 1: {up}")
+    def values(self, q):
+        return [float(s["value"][1]) for s in self.query(q)]
+
+    def wait_up(self, timeout=30):
+        """Waits for a scrape that reached the program: `up` is 1."""
+        return wait_for(lambda: self.values('up{job="corvane"}') == [1.0], timeout, "Prometheus: up is 1")
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+LOAD_METRIC = "corvane_channel_load_ohms"
+SET_LOAD = 5.5
+
+
+def prometheus_case(args):
+    rig = Rig(args, amps=8, zone_size=5)
+    prometheus = None
+    ok = False
+    try:
+        rig.start()
+        # Amplifier 3 runs (switched on at its panel) into a 5.5-ohm load.
+        check(rig.command("panel-power 3 on").startswith("ok"), "ampsim panel-power")
+        check(rig.command(f"load 3 a {SET_LOAD}").startswith("ok"), "ampsim load")
+        prometheus = Prometheus(rig)
+        prometheus.wait_up()
         selector = f'{LOAD_METRIC}{{position="3",channel="a"}}'
 
         def load():
-            result = query(selector)
+            result = prometheus.query(selector)
             return result and abs(float(result[0]["value"][1]) - SET_LOAD) <= 0.5 and result[0]
 
         try:
@@ -681,18 +819,10 @@ scrape_configs:
         ok = True
     finally:
         if prometheus:
-            prometheus.terminate()
-            try:
-                prometheus.wait(10)
-            except subprocess.TimeoutExpired:
-                prometheus.kill()
+            prometheus.stop()
         rig.stop()
         if not ok:
-            for name in ("prometheus.log", "corvane.log"):
-                path = os.path.join(rig.dir, name)
-                if os.path.exists(path):
-                    with open(path, "rb") as f:
-                        print(f"--- {name}\n" + f.read().decode(errors="replace")[-3000:])
+            rig.print_logs("prometheus.log")
         rig.cleanup(keep=not ok)
 
 
@@ -852,7 +982,8 @@ def main():
     if os.environ.get("CORVANE_ISOLATED_NET") != "1":
         print("web_e2e.py: runs only inside scripts/isolated-net.sh")
         return 1
-    needs = [PROMETHEUS] if args.case == "prometheus" else [CHROMIUM, CHROMEDRIVER]
+    needs = {"prometheus": [PROMETHEUS], "admin": [CHROMIUM, CHROMEDRIVER, PROMETHEUS]}.get(
+        args.case, [CHROMIUM, CHROMEDRIVER])
     missing = [p for p in needs if not os.access(p, os.X_OK)]
     if args.case != "prometheus":
         if importlib.util.find_spec("selenium") is None:
