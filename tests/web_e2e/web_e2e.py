@@ -16,6 +16,10 @@ program (offscreen) with its web server on, then:
   prometheus   a real Prometheus scraping /metrics every second: its query API returns the
                load impedance that ampsim holds at amplifier 3, and `up` is 1;
   screenshots  the page at 1280 x 800 and 360 x 740 into --shots (scripts/web-screenshots.sh);
+  views        every view an operator meets (sign-in, its refusal and wait, User, Manager, a lost
+               amplifier, the Manager section with a scan, the preset question) at 360 x 740 and
+               1280 x 800, scale 1 and 2, whole pages into --shots/views; the Manager section's
+               pictures for the manual into --shots;
   perf         100 live cards: the page's time per update (Performance API), and the program's
                CPU with 10 browser tabs subscribed against monitoring alone (--perf-out).
 
@@ -230,7 +234,7 @@ class Rig:
 # The browser
 
 
-def make_browser(width, height, mobile=False):
+def make_browser(width, height, mobile=False, scale=1):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -245,7 +249,7 @@ def make_browser(width, height, mobile=False):
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     # The viewport itself at the size asked (the window's frame would take some of it).
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
+                           {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
     if mobile:
         driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
     driver.set_script_timeout(30)
@@ -880,6 +884,121 @@ def screenshots_case(args):
         rig.cleanup(keep=False)
 
 
+def whole_page(driver, path):
+    """The whole page, below the fold too, at the browser's scale."""
+    import base64
+
+    metrics = driver.execute_cdp_cmd("Page.getLayoutMetrics", {})
+    size = metrics["cssContentSize"]
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+        "format": "png", "captureBeyondViewport": True,
+        "clip": {"x": 0, "y": 0, "width": size["width"], "height": size["height"], "scale": 1}})
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(shot["data"]))
+
+
+def page_faults(driver):
+    """Horizontal scrolling, and visible controls smaller than a finger on a phone."""
+    return driver.execute_script("""
+      const out = [];
+      if (document.documentElement.scrollWidth > window.innerWidth)
+        out.push(`scrolls sideways: ${document.documentElement.scrollWidth} > ${window.innerWidth}`);
+      for (const el of document.querySelectorAll('button, input, select, summary')) {
+        const r = el.getBoundingClientRect();
+        if (r.width === 0 || r.height === 0) continue;
+        if (r.height < 44 || (r.width < 44 && el.type !== 'range'))
+          out.push(`${el.id || el.className || el.tagName} ${Math.round(r.width)}x${Math.round(r.height)}`);
+      }
+      return out;""")
+
+
+def views_case(args):
+    check(args.shots, "--shots FOLDER")
+    out = os.path.join(args.shots, "views")
+    os.makedirs(out, exist_ok=True)
+    rig = Rig(args, amps=12, zone_size=4)
+    sizes = [(360, 740, True), (1280, 800, False)]
+    browsers = {}
+    try:
+        rig.start()
+        rig.command("silent 5 on")
+
+        def shoot(name):
+            for (w, h, scale), d in browsers.items():
+                whole_page(d, os.path.join(out, f"{name}-{w}-x{scale}.png"))
+                if w == 360:
+                    faults = page_faults(d)
+                    if faults:
+                        log(f"{name} at 360 x{scale}: {'; '.join(faults)}")
+
+        for scale in (1, 2):
+            for w, h, mobile in sizes:
+                browsers[(w, h, scale)] = make_browser(w, h, mobile, scale)
+        for d in browsers.values():
+            d.get(rig.base + "/")
+            wait_for(lambda: by_css(d, "#signin").is_displayed(), 10, "the sign-in form")
+        shoot("signin")
+        for d in browsers.values():
+            sign_in(d, rig.base, USER_PASSWORD)
+        for d in browsers.values():
+            signed_in(d, "User", 12)
+        rig.command("force 2 a clip on")
+        rig.command("force 4 b temp on")
+        rig.command("force 3 a prot on")
+        for d in browsers.values():
+            wait_for(lambda: "lost" in card_text(d, 5, ".lost-text"), 30, "amplifier 5 lost")
+        shoot("user")
+        for d in browsers.values():
+            d.execute_script("document.querySelector('#signout').click()")
+            wait_for(lambda: by_css(d, "#signin").is_displayed(), 10, "the sign-in form again")
+            sign_in(d, rig.base, MANAGER_PASSWORD)
+        for d in browsers.values():
+            signed_in(d, "Manager", 12)
+            d.execute_script("document.querySelector('#zone-1 [data-act=\"zone.on\"]').click();")
+        time.sleep(3)
+        shoot("manager")
+        for d in browsers.values():
+            d.execute_script("document.querySelector('[data-preset=\"1\"]').click();")
+            wait_for(lambda: by_css(d, "#confirm").is_displayed(), 5, "the preset question")
+        shoot("preset-confirm")
+        for d in browsers.values():
+            by_css(d, "#confirm-no").click()
+            d.execute_script("document.getElementById('admin-report-view').click();")
+            d.execute_script("document.getElementById('admin-zone-names').open = true;")
+        time.sleep(2)
+        shoot("admin")
+        for (w, h, scale), d in browsers.items():
+            if scale == 1:
+                d.execute_script("document.querySelector('#admin').scrollIntoView();")
+                d.save_screenshot(os.path.join(args.shots, f"web-remote-manager-{w}.png"))
+        d = browsers[(1280, 800, 1)]
+        d.execute_script("document.getElementById('admin-scan').click();")
+        wait_for(lambda: by_css(d, "#confirm").is_displayed(), 5, "the scan question")
+        by_css(d, "#confirm-yes").click()
+        wait_for(lambda: "Scanning" in by_css(d, "#admin-scan-text").text, 20, "the scan's progress")
+        time.sleep(1)
+        shoot("scan")
+        wait_for(lambda: "configure them below" in by_css(d, "#admin-scan-text").text, 90, "the scan's end")
+        time.sleep(1)
+        shoot("scanned")
+        for d in browsers.values():
+            d.execute_script("document.querySelector('#signout').click()")
+            wait_for(lambda: by_css(d, "#signin").is_displayed(), 10, "the sign-in form again")
+        for d in browsers.values():
+            # One address for all: the first is told the password is wrong, the others to wait.
+            for _ in range(2):
+                sign_in(d, rig.base, "wrong9")
+                wait_for(lambda: by_css(d, "#signin-message").text, 20, "the refusal")
+        time.sleep(1)
+        shoot("refused")
+        log(f"views in {out}")
+    finally:
+        for d in browsers.values():
+            d.quit()
+        rig.stop()
+        rig.cleanup(keep=False)
+
+
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -971,7 +1090,7 @@ def perf_case(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["browser", "admin", "prometheus", "screenshots", "perf"])
+    parser.add_argument("case", choices=["browser", "admin", "prometheus", "screenshots", "views", "perf"])
     parser.add_argument("--corvane", required=True)
     parser.add_argument("--ampsim", required=True)
     parser.add_argument("--folder-tool", required=True)
@@ -993,7 +1112,7 @@ def main():
         return SKIP
     started = time.monotonic()
     try:
-        {"browser": browser_case, "admin": admin_case, "prometheus": prometheus_case, "screenshots": screenshots_case,
+        {"browser": browser_case, "admin": admin_case, "prometheus": prometheus_case, "screenshots": screenshots_case, "views": views_case,
          "perf": perf_case}[args.case](args)
     except Failed as e:
         print(f"FAILED: {e}")
