@@ -4,9 +4,8 @@
 #include "app/app_core.h"
 #include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
+#include "qt_bench_main.h"
 #include "support/core_fixture.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -94,10 +93,4 @@ BENCHMARK(BM_ZoneFaderMove100);
 }  // namespace
 }  // namespace corvane
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return corvane::bench::runWithCoreApplication(argc, argv); }

@@ -5,9 +5,9 @@
 #include "e2e/sim_fleet.h"
 #include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
+#include "qt_bench_main.h"
 #include "support/fake_prompts.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
@@ -141,10 +141,4 @@ BENCHMARK(BM_ZoneAttenuationReaches100Amps)
 }  // namespace
 }  // namespace corvane
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return corvane::bench::runWithCoreApplication(argc, argv); }

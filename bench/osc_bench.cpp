@@ -3,9 +3,8 @@
 // and one subscriber's push tick with 100 amplifiers whose meters all move (ten ticks a second
 // make the CPU share). Run it inside scripts/isolated-net.sh for a loopback of its own.
 #include "app/app_core.h"
+#include "qt_bench_main.h"
 #include "support/core_fixture.h"
-
-#include <QCoreApplication>
 
 #include <lo/lo.h>
 
@@ -147,10 +146,4 @@ BENCHMARK(BM_OscWorstBundle)
 }  // namespace
 }  // namespace corvane
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return corvane::bench::runWithCoreApplication(argc, argv); }

@@ -17,9 +17,9 @@
 #include "link/net/qt_timer_service.h"
 #include "link/net/qt_udp_link.h"
 #include "link/scan.h"
+#include "qt_bench_main.h"
 #include "support/fake_prompts.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -123,10 +123,4 @@ BENCHMARK(BM_ScanToConfigDialog)
 }  // namespace
 }  // namespace corvane
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return corvane::bench::runWithCoreApplication(argc, argv); }

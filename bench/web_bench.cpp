@@ -8,6 +8,7 @@
 //   on the fake link: the page, Qt's WebSocket, the server, the shared command table, control).
 // Run it inside scripts/isolated-net.sh for a loopback of its own.
 #include "app/app_core.h"
+#include "qt_bench_main.h"
 #include "remote/web_server.h"
 #include "support/core_fixture.h"
 #include "support/fake_remote_port.h"
@@ -206,10 +207,4 @@ BENCHMARK(BM_TenPagesHundredAmpsTick)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace corvane::remote
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return corvane::bench::runWithCoreApplication(argc, argv); }
