@@ -3,6 +3,7 @@
 // query on the window's close button. Modal dialogs are answered from a timer, as an operator
 // would answer them; nothing of this drive exists in the program itself.
 #include "app/app_core.h"
+#include "e2e/fleet_core.h"
 #include "e2e/sim_fleet.h"
 #include "link/frames/frames.h"
 #include "monitor/monitor.h"
@@ -493,21 +494,7 @@ TEST_F(ProgramE2e, TheRealBinaryRestoresTheLastSceneAndReleasesTheFleetOnSigterm
     AppCore core(link, clock, prompts,
                  {program(), SimFleet::workstationAddress(), QStringLiteral("255.255.0.0")});
     core.initialise();
-    core.persistence().settings().startupOption = 7;  // the last scene
-    core.report().setEnabled(true);
-    AmpRegistry& r = core.registry();
-    for (int p = 1; p <= 3; ++p) {
-      const QString address = QStringLiteral("10.77.1.%1").arg(p);
-      r.appendScanAddress(address);
-      r.amp(p).ipAddress = address;
-      r.amp(p).id = QStringLiteral("Amp%1").arg(p);
-      r.amp(p).control.zone = 1;
-      r.displayOrder.at(std::size_t(p)) = p;
-    }
-    r.amp(1).control.a.faderPosition = -12;
-    r.amp(2).control.b.pressedMute = true;
-    r.ampCount = r.displayCount = 3;
-    core.persistence().saveAtExit();
+    saveLastSceneOfThree(core);
     ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(", ").toStdString();
   }
   // The program keeps its files beside itself: a copy of it in the prepared folder.

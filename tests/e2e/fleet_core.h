@@ -80,4 +80,25 @@ inline bool claimFleet(AppCore& core, SimFleet& fleet, int n, int timeoutMs = 10
   return claimed;
 }
 
+// Saves, as the program does at exit, a last scene of amplifiers 1-3 of the fleet in zone 1
+// (amplifier 1 at -12, amplifier 2 with channel B muted), the start-up option that restores it
+// and the event report on.
+inline void saveLastSceneOfThree(AppCore& core) {
+  core.persistence().settings().startupOption = 7;  // the last scene
+  core.report().setEnabled(true);
+  AmpRegistry& r = core.registry();
+  for (int p = 1; p <= 3; ++p) {
+    const QString address = QStringLiteral("10.77.1.%1").arg(p);
+    r.appendScanAddress(address);
+    r.amp(p).ipAddress = address;
+    r.amp(p).id = QStringLiteral("Amp%1").arg(p);
+    r.amp(p).control.zone = 1;
+    r.displayOrder.at(std::size_t(p)) = p;
+  }
+  r.amp(1).control.a.faderPosition = -12;
+  r.amp(2).control.b.pressedMute = true;
+  r.ampCount = r.displayCount = 3;
+  core.persistence().saveAtExit();
+}
+
 }  // namespace corvane::e2e

@@ -3,6 +3,7 @@
 // state folder at the amplifiers, serves its metrics on the web, takes a change over OSC, and
 // systemd's stop (SIGTERM) saves it for the next start, which restores it.
 #include "app/app_core.h"
+#include "e2e/fleet_core.h"
 #include "e2e/sim_fleet.h"
 #include "persist/file_store.h"
 #include "persist/profile_file.h"
@@ -54,21 +55,7 @@ class ServiceE2e : public ::testing::Test {
                  {program(), SimFleet::workstationAddress(), QStringLiteral("255.255.0.0")},
                  DataFolder{state(), DataFolderKind::Program, {}});
     core.initialise();
-    core.persistence().settings().startupOption = 7;  // the last scene
-    core.report().setEnabled(true);
-    AmpRegistry& r = core.registry();
-    for (int p = 1; p <= 3; ++p) {
-      const QString address = QStringLiteral("10.77.1.%1").arg(p);
-      r.appendScanAddress(address);
-      r.amp(p).ipAddress = address;
-      r.amp(p).id = QStringLiteral("Amp%1").arg(p);
-      r.amp(p).control.zone = 1;
-      r.displayOrder.at(std::size_t(p)) = p;
-    }
-    r.amp(1).control.a.faderPosition = -12;
-    r.amp(2).control.b.pressedMute = true;
-    r.ampCount = r.displayCount = 3;
-    core.persistence().saveAtExit();
+    saveLastSceneOfThree(core);
     ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(", ").toStdString();
     // OSC and the web remote with its metrics on loopback, the ways in (the program reads
     // these sections and never writes them).
