@@ -53,13 +53,9 @@ int runService(const ServiceStart& start) {
 
   const DataFolder files = serviceDataFolder(start.executablePath);
   InstanceLock instance(files.path, settingsFileName(start.executablePath));
-  if (!instance.acquire()) {
-    journal(instance.refusal());
-    return 1;
-  }
-  // A desktop Corvane started first holds the fleet: the service names it and ends, so that
-  // systemd shows the reason and the failure.
-  if (const QString refusal = fleetPortsRefusal(); !refusal.isEmpty()) {
+  // Another instance in the folder, or a desktop Corvane started first, holds the fleet: the
+  // service names it and ends, so that systemd shows the reason and the failure.
+  if (const QString refusal = claimFleetRefusal(instance); !refusal.isEmpty()) {
     journal(refusal);
     return 1;
   }

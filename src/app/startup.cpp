@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/window_rules.h"
+#include "core/instance_lock.h"
 #include "link/frames/frames.h"
 #include "link/net/port_holder.h"
 
@@ -41,6 +42,11 @@ QString fleetPortsRefusal() {
     return startup_text::PortHeld.arg(port).arg(holder.isEmpty() ? startup_text::AnotherProgram : holder);
   }
   return {};
+}
+
+QString claimFleetRefusal(InstanceLock& instance) {
+  if (!instance.acquire()) return instance.refusal();
+  return fleetPortsRefusal();
 }
 
 }  // namespace corvane

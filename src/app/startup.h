@@ -6,6 +6,8 @@
 
 namespace corvane {
 
+class InstanceLock;
+
 // The texts of the start-up and of leaving the program.
 namespace startup_text {
 inline const QString ApplicationTitle = QStringLiteral("Corvane");
@@ -35,5 +37,11 @@ QString manualPath(const QString& programFolder);
 // what holds them. A copy started from another folder, or the service beside a desktop Corvane,
 // holds no lock of ours but the same ports: the second one to start ends with this message.
 QString fleetPortsRefusal();
+
+// The start-up's claim on the fleet, the same for the window's program and the service: the
+// instance lock of the data folder, then the fleet's ports. Empty when both are ours (the lock
+// then held by `instance` until it is destroyed); otherwise the message of the refusal, and
+// the program must end before it sends anything.
+QString claimFleetRefusal(InstanceLock& instance);
 
 }  // namespace corvane

@@ -41,14 +41,10 @@ int runCorvane(const ProgramStart& start) {
   const DataFolder files = chooseDataFolder(
       programFolder(start.executablePath), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
   // A second instance would claim the same amplifiers: refused before anything is sent.
-  InstanceLock instance(files.path, settingsFileName(start.executablePath));
-  if (!instance.acquire()) {
-    MessagePrompts().showMessage(instance.refusal());
-    return 1;
-  }
   // A copy started from another folder, or the service, holds no lock of ours but the same
   // ports: beside it this one would run without its reply and command ports. Refused the same way.
-  if (const QString refusal = fleetPortsRefusal(); !refusal.isEmpty()) {
+  InstanceLock instance(files.path, settingsFileName(start.executablePath));
+  if (const QString refusal = claimFleetRefusal(instance); !refusal.isEmpty()) {
     MessagePrompts().showMessage(refusal);
     return 1;
   }
