@@ -7,7 +7,7 @@
 namespace corvane {
 
 AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options, DataFolder files,
-                 HistoryOptions history)
+                 const CoreLimits& limits)
     : udp_(udp),
       timers_(withCorvaneTimers(timers)),
       prompts_(prompts),
@@ -16,13 +16,14 @@ AppCore::AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptio
       files_(files.path.isEmpty() ? DataFolder{programFolder_, DataFolderKind::Program, {}}
                                   : std::move(files)),
       settingsFileName_(corvane::settingsFileName(options_.executablePath)),
-      history_(reg_, timers_, history),
+      history_(reg_, timers_, limits.history),
       report_(reg_, timers_, prompts_),
       link_(reg_, udp_, prompts_),
       reception_(reg_, link_, timers_, trace_, *this),
       monitor_(reg_, link_, timers_, report_, looks_),
-      scan_(reg_, link_, reception_, timers_, prompts_, trace_, looks_, scanHooks_),
-      identification_(reg_, link_, timers_, prompts_, trace_, looks_, scanHooks_, scan_),
+      scan_(reg_, link_, reception_, timers_, prompts_, trace_, looks_, scanHooks_, limits.scan),
+      identification_(reg_, link_, timers_, prompts_, trace_, looks_, scanHooks_, scan_,
+                      limits.identification),
       reconnection_(reg_, link_, timers_, looks_, scanHooks_, mode),
       control_(ControlContext{reg_, link_, timers_, looks_, trace_, report_, prompts_, mode, {}}) {
   monitor_.setHistory(&history_);

@@ -39,14 +39,22 @@ struct CoreOptions {
   QString localNetmask;
 };
 
+// Sizes and repetitions the program keeps at their usual values; a short-lived core (a fuzzing
+// input) keeps less history than the 27 MB of eight hours takes to allocate, and repeats less
+// (fewer scan passes, a silent amplifier asked a few times rather than two hundred), reaching
+// the same paths sooner.
+struct CoreLimits {
+  HistoryOptions history;
+  ScanOptions scan;
+  IdentificationOptions identification;
+};
+
 class AppCore : public ReplySink {
  public:
   // `files`: where settings, scenes, presets and reports go; none given means the program
   // folder.
-  // `history`: the measurement history's size; the program keeps eight hours, a short-lived
-  // core (a fuzzing input) may keep less than the 27 MB that takes to allocate.
   AppCore(UdpLink& udp, TimerService& timers, Prompts& prompts, CoreOptions options, DataFolder files = {},
-          HistoryOptions history = {});
+          const CoreLimits& limits = {});
   ~AppCore() override;
   AppCore(const AppCore&) = delete;
   AppCore& operator=(const AppCore&) = delete;

@@ -72,12 +72,40 @@ int codeToFader(int c) {
   return kBottom;
 }
 
-QString decibelText(int position, bool doubled, QChar decimalSeparator) {
+namespace {
+
+QString formatDecibels(int position, bool doubled, QChar decimalSeparator) {
   const double db = decibels(position) * (doubled ? 2 : 1);
   if (db >= 100) return QString::number(db, 'f', 0);
   QString t = QString::number(db, 'f', 1);
   t.replace(QLatin1Char('.'), decimalSeparator);
   return t;
+}
+
+constexpr std::size_t kPositions = kTop - kBottom + 1;
+using TextTable = std::array<QString, 2 * kPositions>;
+
+TextTable makeTextTable(QChar decimalSeparator) {
+  TextTable t;
+  for (int p = kBottom; p <= kTop; ++p) {
+    for (const bool doubled : {false, true}) {
+      t.at(std::size_t(p - kBottom) * 2 + (doubled ? 1 : 0)) = formatDecibels(p, doubled, decimalSeparator);
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+QString decibelText(int position, bool doubled, QChar decimalSeparator) {
+  // Every fader is captioned again at each scan, load and move: the texts of the two usual
+  // separators are made once and shared.
+  static const TextTable point = makeTextTable(QLatin1Char('.'));
+  static const TextTable comma = makeTextTable(QLatin1Char(','));
+  const std::size_t i = std::size_t(clampPosition(position) - kBottom) * 2 + (doubled ? 1 : 0);
+  if (decimalSeparator == QLatin1Char('.')) return point.at(i);
+  if (decimalSeparator == QLatin1Char(',')) return comma.at(i);
+  return formatDecibels(position, doubled, decimalSeparator);
 }
 
 quint8 composeByte(int channel, int zone) {

@@ -2,6 +2,8 @@
 #include "core/registry.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace corvane {
 
@@ -30,12 +32,26 @@ void AmpRegistry::resetScanState() {
   treeMap.fill(-1);
 }
 
+namespace {
+
+// "Group 0".."Group 18", made once: the registry resets its zones at every start and scan.
+const QString& defaultZoneName(int z) {
+  static const std::array<QString, kMaxZones + 1> names = [] {
+    std::array<QString, kMaxZones + 1> n;
+    for (int i = 0; i <= kMaxZones; ++i) n.at(std::size_t(i)) = QStringLiteral("Group %1").arg(i);
+    return n;
+  }();
+  return names.at(std::size_t(z));
+}
+
+}  // namespace
+
 void AmpRegistry::resetZones(bool keepOperatorState) {
   for (int z = 0; z <= kMaxZones; ++z) {
     Zone fresh;
-    fresh.zoneName = QStringLiteral("Group %1").arg(z);
     fresh.number = z;
     Zone& old = zones_.at(std::size_t(z));
+    if (!keepOperatorState) fresh.zoneName = defaultZoneName(z);
     if (keepOperatorState) {
       // Zone names are the operator's; a scene without them falls back to these.
       fresh.zoneName = old.zoneName;
@@ -45,7 +61,7 @@ void AmpRegistry::resetZones(bool keepOperatorState) {
       fresh.zoneMute = old.zoneMute;
       fresh.zoneSolo = old.zoneSolo;
     }
-    old = fresh;
+    old = std::move(fresh);
   }
   activeZoneCount = 0;
   ampsOnCount = 0;
@@ -58,10 +74,10 @@ void AmpRegistry::resetForRebuild() {
   // measured attenuations, settling); identity and link fields start again.
   for (auto& a : amps_) {
     AmpRecord fresh;
-    fresh.ipAddress = a.ipAddress;
-    fresh.control = a.control;
+    fresh.ipAddress = std::move(a.ipAddress);
+    fresh.control = std::move(a.control);
     fresh.control.resetForRebuild();
-    fresh.monitor = a.monitor;
+    fresh.monitor = std::move(a.monitor);
     fresh.monitor.resetForRebuild();
     a = std::move(fresh);
   }

@@ -2,6 +2,7 @@
 #include "link/scan.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane {
 
@@ -81,7 +82,10 @@ bool DiscoveryScan::startConfirmedScan() {
   if (hooks_.resetZoneFaders) hooks_.resetZoneFaders();
   // resetForRebuild clears the claim and identification flags of every position as well.
   reg_.resetForRebuild();
-  for (int p = 1; p <= kMaxAmps; ++p) looks_.updateAmp(p, [](AmpBlockLook& l) { l.visible = false; });
+  // In place: a copy and comparison of each of the hundred blocks was a third of this step.
+  for (int p = 1; p <= kMaxAmps; ++p) {
+    looks_.changeAmp(p, [](AmpBlockLook& l) { return std::exchange(l.visible, false); });
+  }
   for (int z = 0; z <= kMaxZones; ++z) looks_.updateZone(z, [](ZoneStripLook& l) { l.visible = false; });
   if (hooks_.hideBlocks) hooks_.hideBlocks();
   trace_.clear();

@@ -125,7 +125,7 @@ std::vector<Pair> pairs() {
 
 test::CoreFixture* makeFixture() {
   return new test::CoreFixture(QStringLiteral("10.77.0.1"), QStringLiteral("255.255.0.0"),
-                               fuzz::shortHistory());
+                               fuzz::shortLimits());
 }
 
 TEST(CoreReset, ResetCoreRunsTheNextInputAsANewCoreDoes) {

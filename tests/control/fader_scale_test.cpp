@@ -44,6 +44,10 @@ TEST(FaderScale, TextsDoubledAndWithTheLocaleSeparator) {
   EXPECT_EQ(decibelText(-35, true, QLatin1Char('.')), "160");   // no decimals from 100 up
   EXPECT_EQ(decibelText(-7, false, QLatin1Char(',')), "3,5");
   EXPECT_EQ(decibelText(-33, true, QLatin1Char(',')), "136");
+  // A separator of another script, and positions beyond the scale (clamped).
+  EXPECT_EQ(decibelText(-7, false, QChar(0x066B)), QString::fromUtf8("3\u066B5"));
+  EXPECT_EQ(decibelText(-40, false, QLatin1Char(',')), "80,0");
+  EXPECT_EQ(decibelText(3, true, QLatin1Char('.')), "0.0");
 }
 
 TEST(FaderScale, PositionsRoundAndClamp) {

@@ -77,8 +77,10 @@ inline void scanScript(test::CoreFixture& f, const std::uint8_t* data, std::size
         break;
     }
   }
-  // Whatever was answered, the scan and identification run to their end.
-  f.clock.advance(60'000);
+  // Whatever was answered, the scan and identification run to their end (never past a
+  // minute), and what they leave running a few seconds more.
+  f.clock.advanceUntil([&] { return f.core->scan().state() == DiscoveryScan::State::Idle; }, 60'000, 250);
+  f.clock.advance(5'000);
 }
 
 }  // namespace corvane::fuzz

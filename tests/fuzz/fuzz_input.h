@@ -2,7 +2,7 @@
 // that many bytes of datagram. Running out of bytes ends the script.
 #pragma once
 
-#include "history/measurement_history.h"
+#include "app/app_core.h"
 #include "support/core_fixture.h"
 
 #include <QByteArray>
@@ -12,14 +12,22 @@
 
 namespace corvane::fuzz {
 
-// A core must be cheap to reset: the eight hours of history the program keeps are 27 MB to
-// allocate and fill, and even a few minutes of it for a hundred amplifiers were a third of a
-// reset. Twenty seconds and four markers an amplifier: an input's time passing wraps both rings.
-inline HistoryOptions shortHistory() {
-  HistoryOptions h;
-  h.buckets = 4;
-  h.markersPerAmp = 4;
-  return h;
+// A core must be cheap to reset and an input cheap to run: the same paths with fewer
+// repetitions. The eight hours of history the program keeps are 27 MB to allocate and fill, and
+// even a few minutes of it for a hundred amplifiers were a third of a reset: twenty seconds and
+// four markers an amplifier, so that an input's time passing wraps both rings. A silent
+// amplifier is asked three times per identification step before it is dropped, not two hundred
+// (ten seconds a step at one request every 50 ms), and a scan runs three passes of two probes
+// rather than ten of eight: the same requests, merges, drops and timers, without the minutes of
+// repetition that were most of a scan input's time.
+inline CoreLimits shortLimits() {
+  CoreLimits l;
+  l.history.buckets = 4;
+  l.history.markersPerAmp = 4;
+  l.scan.passes = 3;
+  l.scan.probeBurst = 2;
+  l.identification.requestLimit = 3;
+  return l;
 }
 
 // One core for the whole run, reset in place when an input ends (however it returns): the next

@@ -33,8 +33,7 @@ int senderSocket() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvane;
   if (size > 65000) return 0;  // more than one UDP datagram carries
-  static test::CoreFixture f(QStringLiteral("10.77.0.1"), QStringLiteral("255.255.0.0"),
-                             fuzz::shortHistory());
+  static test::CoreFixture f(QStringLiteral("10.77.0.1"), QStringLiteral("255.255.0.0"), fuzz::shortLimits());
   const fuzz::ResetAtEnd reset{f};
   f.link.recording = false;
   f.placeAmps({QStringLiteral("10.77.1.1"), QStringLiteral("10.77.1.2"), QStringLiteral("10.77.1.3")});

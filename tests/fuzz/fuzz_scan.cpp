@@ -4,8 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvane;
-  static test::CoreFixture f(QStringLiteral("10.77.0.1"), QStringLiteral("255.255.0.0"),
-                             fuzz::shortHistory());
+  static test::CoreFixture f(QStringLiteral("10.77.0.1"), QStringLiteral("255.255.0.0"), fuzz::shortLimits());
   const fuzz::ResetAtEnd reset{f};
   f.link.recording = false;
   fuzz::scanScript(f, data, size);

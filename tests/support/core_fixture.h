@@ -24,10 +24,10 @@ inline void placeAmpsIn(AmpRegistry& r, const QStringList& addresses) {
 
 struct CoreFixture {
   explicit CoreFixture(const QString& localAddress = QStringLiteral("10.77.0.1"),
-                       const QString& netmask = QStringLiteral("255.255.0.0"), HistoryOptions history = {})
-      : options_{QStringLiteral("/opt/corvane/Corvane"), localAddress, netmask}, history_(history) {
+                       const QString& netmask = QStringLiteral("255.255.0.0"), CoreLimits limits = {})
+      : options_{QStringLiteral("/opt/corvane/Corvane"), localAddress, netmask}, limits_(limits) {
     link.clock = [this] { return clock.nowMs(); };
-    core = std::make_unique<AppCore>(link, clock, prompts, options_, DataFolder{}, history_);
+    core = std::make_unique<AppCore>(link, clock, prompts, options_, DataFolder{}, limits_);
     core->initialise();
   }
 
@@ -46,7 +46,7 @@ struct CoreFixture {
     std::construct_at(&clock);
     std::construct_at(&link);
     link.clock = [this] { return clock.nowMs(); };
-    std::construct_at(c, link, clock, prompts, options_, DataFolder{}, history_);
+    std::construct_at(c, link, clock, prompts, options_, DataFolder{}, limits_);
     c->initialise();
   }
 
@@ -60,7 +60,7 @@ struct CoreFixture {
 
  private:
   CoreOptions options_;
-  HistoryOptions history_;
+  CoreLimits limits_;
 };
 
 }  // namespace corvane::test

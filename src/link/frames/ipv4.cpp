@@ -1,6 +1,8 @@
 // The single reader of dotted IPv4 texts.
 #include "link/frames/ipv4.h"
 
+#include <array>
+
 namespace corvane {
 
 std::optional<quint32> parseDottedQuad(QStringView text) {
@@ -29,7 +31,17 @@ std::optional<quint32> parseDottedQuad(QStringView text) {
 }
 
 QString dottedQuad(quint32 a) {
-  return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+  // Written into one buffer: four chained arg() calls made eight strings for one address.
+  std::array<char, 16> text{};
+  char* out = text.data();
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const unsigned octet = (a >> shift) & 0xFFU;
+    if (octet >= 100) *out++ = char('0' + octet / 100);
+    if (octet >= 10) *out++ = char('0' + octet / 10 % 10);
+    *out++ = char('0' + octet % 10);
+    if (shift > 0) *out++ = '.';
+  }
+  return QString::fromLatin1(text.data(), out - text.data());
 }
 
 std::optional<QString> canonicalDottedQuad(QStringView text) {

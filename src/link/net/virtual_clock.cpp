@@ -9,9 +9,24 @@ void VirtualClock::addTimer(int id, int intervalMs) {
   if (find(id) == nullptr) slot(id).interval = intervalMs;
 }
 
+namespace {
+
+template <typename Slots>
+auto lowerBound(Slots& slots, int id) {
+  return std::lower_bound(slots.begin(), slots.end(), id, [](const auto& e, int k) { return e.first < k; });
+}
+
+}  // namespace
+
+VirtualClock::Slot& VirtualClock::slot(int id) {
+  auto it = lowerBound(slots_, id);
+  if (it == slots_.end() || it->first != id) it = slots_.insert(it, {id, Slot{}});
+  return it->second;
+}
+
 const VirtualClock::Slot* VirtualClock::find(int id) const {
-  const auto it = slots_.find(id);
-  return it == slots_.end() ? nullptr : &it->second;
+  const auto it = lowerBound(slots_, id);
+  return it == slots_.end() || it->first != id ? nullptr : &it->second;
 }
 
 bool VirtualClock::isActive(int id) const {

@@ -4,12 +4,15 @@
 #include "link/net/timer_service.h"
 
 #include <functional>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
 class VirtualClock : public TimerService {
  public:
+  VirtualClock() { slots_.reserve(64); }
+
   void addTimer(int id, int intervalMs) override;
   void setHandler(int id, Handler h) override { slot(id).handler = std::move(h); }
   void start(int id) override;
@@ -37,11 +40,13 @@ class VirtualClock : public TimerService {
     int ticks = 0;
     Handler handler;
   };
-  Slot& slot(int id) { return slots_[id]; }
+  Slot& slot(int id);
   [[nodiscard]] const Slot* find(int id) const;
 
-  // Node-based: a handler may add timers while it runs.
-  std::map<int, Slot> slots_;
+  // By id, in one block: a fuzzing input builds a clock of fifty timers each time, and a node
+  // each was a seventh of what it allocated. A handler may add timers while it runs: no slot
+  // is held across a handler.
+  std::vector<std::pair<int, Slot>> slots_;
   qint64 now_ = 0;
 };
 
