@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace corvane {
 
@@ -294,6 +295,12 @@ struct SubnetWarningLook {
   bool operator==(const SubnetWarningLook&) const = default;
 };
 
+// `n` copies of one value, each built by copying it.
+template <typename T, std::size_t... I>
+std::array<T, sizeof...(I)> copiesOf(const T& value, std::index_sequence<I...> /*unused*/) {
+  return {{(static_cast<void>(I), value)...}};
+}
+
 class LookBoard {
  public:
   enum class Kind { Amp, Zone, Master, Scanning, Commands, SubnetWarning, Updating };
@@ -352,6 +359,11 @@ class LookBoard {
   void setListener(Listener l) { listener_ = std::move(l); }
 
  private:
+  static const AmpBlockLook& blankBlock() {
+    static const AmpBlockLook blank;
+    return blank;
+  }
+
   template <typename L, typename F>
   void update(L& look, F&& edit, Kind kind, int index) {
     L next = look;
@@ -361,7 +373,8 @@ class LookBoard {
     if (listener_) listener_(kind, index);
   }
 
-  std::array<AmpBlockLook, 101> amps_;
+  // Copies of one blank block, cheaper than building each of the hundred from its parts.
+  std::array<AmpBlockLook, 101> amps_ = copiesOf(blankBlock(), std::make_index_sequence<101>{});
   std::array<ZoneStripLook, 19> zones_;
   MasterStripLook master_;
   ScanningDialogLook scanning_;
