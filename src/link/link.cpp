@@ -35,7 +35,13 @@ void Link::sendCommandRepeated(int position, Command c, QByteArrayView payload, 
   if (times <= 0 || address.isEmpty()) return;
   if (const auto kind = expectedReplyKind(c)) reg_.lastRequestKind = *kind;
   udp_.close(Endpoint::Loose);
-  transmit(kCommandSourcePort, address, kAmpCommandPort, QList<QByteArray>(times, buildCommand(c, payload)));
+  if (repeated_.frames.isEmpty() || repeated_.command != c || repeated_.payload != payload ||
+      repeated_.frames.size() != times) {
+    repeated_ = {c, payload.toByteArray(), QList<QByteArray>(times, buildCommand(c, payload))};
+  }
+  // A shared copy: a send that reaches back here with another request leaves this one intact.
+  const QList<QByteArray> frames = repeated_.frames;
+  transmit(kCommandSourcePort, address, kAmpCommandPort, frames);
 }
 
 void Link::sendIdentifiers(int position, int times) {

@@ -60,6 +60,14 @@ class Link {
   Prompts& prompts_;
   quint64 datagramsOut_ = 0;
   quint64 sendFailures_ = 0;
+  // The last repeated request's frames: the same one goes to every amplifier on each
+  // supervision tick, so it is built once rather than per amplifier.
+  struct Repeated {
+    frames::Command command{};
+    QByteArray payload;
+    QList<QByteArray> frames;
+  };
+  Repeated repeated_;
 };
 
 }  // namespace corvane

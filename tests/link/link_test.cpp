@@ -27,6 +27,55 @@ TEST_F(LinkTest, CommandLeavesFromPort26000ToPort1001) {
   EXPECT_BYTES(hex("AD 7A 64 DA"), s.data);
 }
 
+// The same telemetry request goes to every amplifier on each tick and its frames are kept
+// between sends: a change of command, payload or count must still send exactly what was asked,
+// also when a send reaches back into the link with another request.
+TEST_F(LinkTest, RepeatedRequestsSendWhatEachCallAsks) {
+  struct Case {
+    int position;
+    Command command;
+    QByteArray payload;
+    int times;
+  };
+  const Case cases[] = {
+      {1, Command::RequestStatus, QByteArray(1, char(100)), 3},
+      {2, Command::RequestStatus, QByteArray(1, char(100)), 3},
+      {1, Command::RequestStatus, QByteArray(1, char(101)), 3},
+      {2, Command::RequestStatus, QByteArray(1, char(101)), 1},
+      {1, Command::RequestId, QByteArray(1, char(101)), 1},
+      {2, Command::RequestStatus, QByteArray(1, char(100)), 3},
+  };
+  for (const Case& c : cases) {
+    link.sent.clear();
+    out().sendCommandRepeated(c.position, c.command, c.payload, c.times);
+    ASSERT_EQ(link.sent.size(), std::size_t(c.times));
+    for (const auto& s : link.sent) {
+      EXPECT_EQ(s.dest, c.position == 1 ? "10.77.1.1" : "10.77.1.2");
+      EXPECT_BYTES(buildCommand(c.command, c.payload), s.data);
+    }
+  }
+
+  // A send that triggers another repeated request in the middle of the first one's frames.
+  link.sent.clear();
+  bool nested = false;
+  link.onSend = [&](const test::SentDatagram&) {
+    if (std::exchange(nested, true)) return;
+    out().sendCommandRepeated(2, Command::RequestId, {}, 2);
+  };
+  out().sendCommandRepeated(1, Command::RequestStatus, QByteArray(1, char(100)), 3);
+  link.onSend = nullptr;
+  ASSERT_EQ(link.sent.size(), 5U);
+  int status = 0;
+  int id = 0;
+  for (const auto& s : link.sent) {
+    if (s.dest == "10.77.1.1" && s.data == buildCommand(Command::RequestStatus, QByteArray(1, char(100))))
+      ++status;
+    if (s.dest == "10.77.1.2" && s.data == buildCommand(Command::RequestId, {})) ++id;
+  }
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(id, 2);
+}
+
 TEST_F(LinkTest, ExpectedReplyKindPerCommand) {
   struct Case {
     Command c;
