@@ -75,9 +75,9 @@ void AmpRegistry::resetForRebuild() {
   for (auto& a : amps_) {
     AmpRecord fresh;
     fresh.ipAddress = std::move(a.ipAddress);
-    fresh.control = std::move(a.control);
+    fresh.control = a.control;
     fresh.control.resetForRebuild();
-    fresh.monitor = std::move(a.monitor);
+    fresh.monitor = a.monitor;
     fresh.monitor.resetForRebuild();
     a = std::move(fresh);
   }
