@@ -1,10 +1,12 @@
 // Sectioned key-value text files: parsing with bounds, case-insensitive lookup, in-place update.
 #include "persist/profile_file.h"
 
-#include <QVarLengthArray>
+#include <QHashFunctions>
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace corvane {
 
@@ -18,46 +20,190 @@ constexpr std::array<char16_t, 32> kHighControls{
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-QString oneLine(QString s, QLatin1Char extra = QLatin1Char('\n')) {
-  for (QChar& c : s) {
-    if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == extra) c = QLatin1Char(' ');
+// Both directions as tables of the 256 byte values: one look-up a character, no branches.
+constexpr std::array<char16_t, 256> makeDecodeTable() {
+  std::array<char16_t, 256> t{};
+  for (std::size_t b = 0; b < t.size(); ++b)
+    t[b] = (b >= 0x80 && b <= 0x9F) ? kHighControls[b - 0x80] : char16_t(b);
+  return t;
+}
+constexpr std::array<char16_t, 256> kDecode = makeDecodeTable();
+
+// The byte of each character below 0x100; C1 controls that are no byte of the code page
+// become '?'.
+constexpr std::array<char, 256> makeEncodeTable() {
+  std::array<char, 256> t{};
+  for (std::size_t u = 0; u < t.size(); ++u) {
+    t[u] = (u >= 0x80 && u <= 0x9F) ? '?' : char(u);
+    for (std::size_t k = 0; k < kHighControls.size(); ++k) {
+      if (kHighControls[k] == u) t[u] = char(0x80 + k);
+    }
   }
-  return s;
+  return t;
+}
+constexpr std::array<char, 256> kEncode = makeEncodeTable();
+
+char encodeBeyondLatin1(char16_t u) {
+  for (std::size_t k = 0; k < kHighControls.size(); ++k) {
+    if (kHighControls[k] == u) return char(0x80 + k);
+  }
+  return '?';
 }
 
-bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
+// Writes the characters as bytes at `out`, which has room for them; returns the end.
+char* encodeInto(char* out, QStringView text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    *out++ = u < 0x100 ? kEncode[u] : encodeBeyondLatin1(u);
+  }
+  return out;
+}
+
+char* putLine(char* out, QStringView text) {
+  out = encodeInto(out, text);
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+// -128..1023 as texts: "-128" ... "1023", each in a slot of five characters with its end.
+constexpr int kDecimalLow = -128;
+constexpr int kDecimalHigh = 1023;
+constexpr std::size_t kDecimalSlot = 5;
+struct DecimalTexts {
+  std::array<char16_t, std::size_t(kDecimalHigh - kDecimalLow + 1) * kDecimalSlot> chars{};
+  std::array<quint8, std::size_t(kDecimalHigh - kDecimalLow + 1)> sizes{};
+};
+constexpr DecimalTexts makeDecimalTexts() {
+  DecimalTexts t;
+  for (int n = kDecimalLow; n <= kDecimalHigh; ++n) {
+    const auto i = std::size_t(n - kDecimalLow);
+    std::array<char16_t, kDecimalSlot> digits{};
+    std::size_t count = 0;
+    int rest = n < 0 ? -n : n;
+    do {
+      digits[count++] = char16_t(u'0' + rest % 10);
+      rest /= 10;
+    } while (rest > 0);
+    std::size_t at = 0;
+    if (n < 0) t.chars[i * kDecimalSlot + at++] = u'-';
+    while (count > 0) t.chars[i * kDecimalSlot + at++] = digits[--count];
+    t.sizes[i] = quint8(at);
+  }
+  return t;
+}
+constexpr DecimalTexts kDecimalTexts = makeDecimalTexts();
+
+// The number when the text is one of the decimal texts above, written as decimalText() writes
+// it (no sign on zero, no leading zero, no blank): nothing else equals such a text, in any case.
+std::optional<int> sharedDecimal(QStringView text) {
+  if (text.isEmpty() || text.size() > 4) return std::nullopt;
+  const bool negative = text.front() == u'-';
+  const QStringView digits = negative ? text.sliced(1) : text;
+  if (digits.isEmpty() || (digits.front() == u'0' && (digits.size() > 1 || negative))) return std::nullopt;
+  int n = 0;
+  for (const QChar c : digits) {
+    const char16_t u = c.unicode();
+    if (u < u'0' || u > u'9') return std::nullopt;
+    n = n * 10 + (u - u'0');
+  }
+  if (negative) n = -n;
+  if (n < kDecimalLow || n > kDecimalHigh) return std::nullopt;
+  return n;
+}
+
+// The shared constant for a value or key that is one of the decimal texts, else a copy: the
+// keys and most values of a scene are such numbers.
+QString sharedText(QStringView text) {
+  if (const auto n = sharedDecimal(text)) return decimalText(*n);
+  return text.toString();
+}
+
+// A 64-bit mix whose every output bit depends on every input bit (the finaliser of MurmurHash3).
+constexpr quint64 mix64(quint64 h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// The name as a line of its own: line breaks and `extra` become blanks. A copy is made only
+// when there is something to replace, which is almost never.
+QString oneLine(const QString& s, QLatin1Char extra = QLatin1Char('\n')) {
+  if (!s.contains(QLatin1Char('\r')) && !s.contains(QLatin1Char('\n')) && !s.contains(extra)) return s;
+  QString out = s;
+  for (QChar& c : out) {
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == extra) c = QLatin1Char(' ');
+  }
+  return out;
+}
+
+bool isBlank(const QString& s) { return QStringView(s).trimmed().isEmpty(); }
+
+bool isAscii(QStringView s) {
+  char16_t bits = 0;
+  for (const QChar c : s) bits |= c.unicode();
+  return bits < 0x80;
+}
+
+constexpr std::array<char16_t, 128> makeAsciiLower() {
+  std::array<char16_t, 128> t{};
+  for (std::size_t u = 0; u < t.size(); ++u) t[u] = char16_t(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+  return t;
+}
+constexpr std::array<char16_t, 128> kAsciiLower = makeAsciiLower();
+
+// The hash of the lower-case form. A plain ASCII name of up to 64 characters, which almost
+// every name is, is folded on the stack; others are lowered by Qt. The hash is Qt's seeded
+// one, so that a hostile file cannot choose names that all collide.
+std::size_t lowerCaseHash(const QString& name, std::size_t seed) {
+  constexpr qsizetype kShort = 64;
+  if (name.size() <= kShort) {
+    std::array<char16_t, kShort> folded;  // written below, as far as the name goes
+    char16_t bits = 0;
+    const QChar* in = name.constData();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+      const char16_t u = in[i].unicode();
+      bits |= u;
+      folded[std::size_t(i)] = kAsciiLower[u & 0x7FU];
+    }
+    if (bits < 0x80) return qHash(QStringView(folded.data(), name.size()), seed);
+  }
+  return qHash(name.toLower(), seed);
+}
+
+// Names equal regardless of case: their lower-case forms are equal.
+bool sameName(const QString& a, const QString& b) {
+  // The usual case: the program asks with the spelling it wrote.
+  if (a == b) return true;
+  // For ASCII, lower-case forms are equal exactly when the names are equal but for case.
+  if (isAscii(a) && isAscii(b)) return a.compare(b, Qt::CaseInsensitive) == 0;
+  return a.toLower() == b.toLower();
+}
 
 }  // namespace
 
 QString decodeWindows1252(QByteArrayView bytes) {
   QString out(bytes.size(), Qt::Uninitialized);
   QChar* d = out.data();
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const auto b = quint8(bytes[i]);
-    d[i] = (b >= 0x80 && b <= 0x9F) ? QChar(kHighControls.at(b - 0x80)) : QChar(b);
-  }
+  for (const char b : bytes) *d++ = QChar(kDecode[quint8(b)]);
   return out;
 }
 
 QByteArray encodeWindows1252(const QString& text) {
   QByteArray out(text.size(), Qt::Uninitialized);
-  const QChar* in = text.constData();
-  char* o = out.data();
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t u = in[i].unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-      o[i] = char(u);
-      continue;
-    }
-    o[i] = '?';
-    for (std::size_t k = 0; k < kHighControls.size(); ++k) {
-      if (kHighControls[k] == u) {
-        o[i] = char(0x80 + k);
-        break;
-      }
-    }
-  }
+  encodeInto(out.data(), text);
   return out;
+}
+
+QString decimalText(int n) {
+  if (n < kDecimalLow || n > kDecimalHigh) return QString::number(n);
+  const auto i = std::size_t(n - kDecimalLow);
+  // The table lives as long as the program and is never written: the text only refers to it.
+  return QString::fromRawData(reinterpret_cast<const QChar*>(&kDecimalTexts.chars.at(i * kDecimalSlot)),
+                              kDecimalTexts.sizes.at(i));
 }
 
 ProfileDocument ProfileDocument::parse(QByteArrayView bytes, const ProfileLimits& limits) {
@@ -70,184 +216,314 @@ ProfileDocument ProfileDocument::parse(QByteArrayView bytes, const ProfileLimits
     bytes = bytes.first(qsizetype(limits.maxFileBytes));
     doc.truncated_ = true;
   }
-  Section* current = nullptr;
-  bool dropping = false;  // past the section limit: the rest of the file is ignored
+  // The whole text in one piece (one character a byte, so byte and character positions are the
+  // same); lines are views into it, and only what the document keeps is copied.
+  QString decoded = decodeWindows1252(bytes);
+  // A carriage return left inside a line reads as the blank the writer would write for it,
+  // so a value means the same before and after a save (a damaged password stays damaged).
+  decoded.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  const QStringView text(decoded);
+
+  // First the lines as views, with the number of lines of each section, so that every list is
+  // allocated once at its size rather than grown line by line.
+  struct Piece {
+    enum Kind : quint8 { Header, Raw, Keyed } kind;
+    QStringView first;   // the section's name, the whole raw line, or the key
+    QStringView second;  // the value of a keyed line
+    int number = 0;      // the line of the source; for a header, the lines of its section
+  };
+  std::vector<Piece> pieces;
+  pieces.reserve(std::size_t(std::min<qsizetype>(bytes.count('\n'), limits.maxLines) + 1));
+  std::size_t header = 0;  // the current section's header in `pieces`
+  int sections = 0;
+  int preamble = 0;
+  int keyed = 0;
   int lines = 0;
   qsizetype start = 0;
-  while (start < bytes.size() && !dropping) {
+  while (start < bytes.size()) {
     qsizetype end = bytes.indexOf('\n', start);
     if (end < 0) end = bytes.size();
-    QByteArrayView raw = bytes.sliced(start, end - start);
+    qsizetype length = end - start;
+    if (length > 0 && bytes.at(end - 1) == '\r') --length;
+    const QStringView line = text.sliced(start, length);
     start = end + 1;
     if (++lines > limits.maxLines) {
       doc.truncated_ = true;
       break;
     }
-    if (raw.endsWith('\r')) raw.chop(1);
-    if (raw.size() > limits.maxLineBytes) {
+    if (line.size() > limits.maxLineBytes) {
       doc.truncated_ = true;
       continue;
     }
-    // A carriage return left inside a line reads as the blank the writer would write for it,
-    // so a value means the same before and after a save (a damaged password stays damaged).
-    const QString line = oneLine(decodeWindows1252(raw));
-    const QString lead = line.trimmed();
+    const QStringView lead = line.trimmed();
 
-    if (lead.startsWith(QLatin1Char('['))) {
-      if (int(doc.sections_.size()) >= limits.maxSections) {
+    if (lead.startsWith(u'[')) {
+      if (sections >= limits.maxSections) {
+        // The rest of the file is ignored.
         doc.truncated_ = true;
-        dropping = true;
-        continue;
+        break;
       }
-      const qsizetype close = lead.indexOf(QLatin1Char(']'));
-      Section s;
-      s.name = (close < 0 ? lead.mid(1) : lead.mid(1, close - 1)).trimmed();
-      doc.sections_.push_back(std::move(s));
-      current = &doc.sections_.back();
+      const qsizetype close = lead.indexOf(u']');
+      header = pieces.size();
+      ++sections;
+      pieces.push_back(
+          {Piece::Header, (close < 0 ? lead.sliced(1) : lead.sliced(1, close - 1)).trimmed(), {}, 0});
       continue;
     }
-    if (current == nullptr) {
-      doc.preamble_.push_back(line);
+    if (sections == 0) {
+      ++preamble;
+      pieces.push_back({Piece::Raw, line, {}, lines});
       continue;
     }
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    const QString key = eq < 0 ? QString() : line.left(eq).trimmed();
+    ++pieces.at(header).number;
+    const qsizetype eq = line.indexOf(u'=');
+    const QStringView key = eq < 0 ? QStringView() : line.first(eq).trimmed();
     if (key.isEmpty()) {
-      current->lines.push_back({QString(), line, lines});
-      continue;
+      pieces.push_back({Piece::Raw, line, {}, lines});
+    } else {
+      pieces.push_back({Piece::Keyed, key, line.sliced(eq + 1), lines});
+      ++keyed;
     }
-    current->lines.push_back({key, line.mid(eq + 1), lines});
   }
-  // Built backwards so that the first occurrence of a repeated name is the one found.
-  doc.sectionIndex_.clear();
-  for (int i = int(doc.sections_.size()) - 1; i >= 0; --i) {
-    Section& s = doc.sections_.at(std::size_t(i));
-    doc.sectionIndex_.insert(s.name, i);
-    s.index.clear();
-    for (int k = int(s.lines.size()) - 1; k >= 0; --k) {
-      const Line& l = s.lines.at(std::size_t(k));
-      if (!l.key.isEmpty()) s.index.insert(l.key, k);
+
+  doc.preamble_.reserve(std::size_t(preamble));
+  doc.sections_.reserve(std::size_t(sections));
+  for (const Piece& p : pieces) {
+    switch (p.kind) {
+      case Piece::Header: {
+        Section& s = doc.sections_.emplace_back();
+        s.name = p.first.toString();
+        s.lines.reserve(std::size_t(p.number));
+        break;
+      }
+      case Piece::Raw:
+        if (doc.sections_.empty()) {
+          doc.preamble_.push_back(p.first.toString());
+        } else {
+          doc.sections_.back().lines.push_back({QString(), p.first.toString(), p.number});
+        }
+        break;
+      case Piece::Keyed:
+        doc.sections_.back().lines.push_back({sharedText(p.first), sharedText(p.second), p.number});
+        break;
+    }
+  }
+  // The first section (or key) of a name is the one found; the keys of a later section of the
+  // same name can never be asked for and stay out.
+  doc.reserveIndex(sections + keyed);
+  for (int i = 0; i < int(doc.sections_.size()); ++i) {
+    const Section& s = doc.sections_.at(std::size_t(i));
+    const std::size_t sh = sectionHash(s.name);
+    if (doc.findSection(s.name, sh) >= 0) continue;
+    doc.addToIndex(sh, i, -1);
+    for (int k = 0; k < int(s.lines.size()); ++k) {
+      const QString& key = s.lines.at(std::size_t(k)).key;
+      if (key.isEmpty()) continue;
+      const std::size_t kh = keyHash(i, key);
+      if (doc.findKey(i, key, kh) < 0) doc.addToIndex(kh, i, k);
     }
   }
   return doc;
 }
 
 QByteArray ProfileDocument::serialise() const {
-  QString text;
-  const auto put = [&text](const QString& s) {
-    text += s;
-    text += QLatin1String("\r\n");
-  };
-  for (const QString& l : preamble_) put(l);
+  // Sized first and written in one piece: one character is one byte.
+  qsizetype size = 0;
+  for (const QString& l : preamble_) size += l.size() + 2;
   for (const Section& s : sections_) {
-    put(QLatin1Char('[') + s.name + QLatin1Char(']'));
+    size += s.name.size() + 4;
+    for (const Line& l : s.lines) size += (l.key.isEmpty() ? 0 : l.key.size() + 1) + l.value.size() + 2;
+  }
+  QByteArray out(size, Qt::Uninitialized);
+  char* o = out.data();
+  for (const QString& l : preamble_) o = putLine(o, l);
+  for (const Section& s : sections_) {
+    *o++ = '[';
+    o = encodeInto(o, s.name);
+    *o++ = ']';
+    o = putLine(o, {});
     for (const Line& l : s.lines) {
       if (!l.key.isEmpty()) {
-        text += l.key;
-        text += QLatin1Char('=');
+        o = encodeInto(o, l.key);
+        *o++ = '=';
       }
-      put(l.value);
+      o = putLine(o, l.value);
     }
   }
-  return encodeWindows1252(text);
+  Q_ASSERT(o == out.data() + out.size());
+  return out;
 }
 
-namespace {
-
-bool isAscii(QStringView s) {
-  return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+std::size_t ProfileDocument::sectionHash(const QString& name) {
+  return lowerCaseHash(name, QHashSeed::globalSeed());
 }
 
-}  // namespace
-
-bool ProfileDocument::Folded::equals(const Folded& other) const {
-  // For ASCII, lower-case forms are equal exactly when the names are equal but for case.
-  if (isAscii(name_) && isAscii(other.name_)) return name_.compare(other.name_, Qt::CaseInsensitive) == 0;
-  return name_.toLower() == other.name_.toLower();
+std::size_t ProfileDocument::keyHash(int section, const QString& key) {
+  const std::size_t seed = QHashSeed::globalSeed();
+  // Most keys are small numbers (the amplifiers' and zones' entries): hashed as numbers, which
+  // is cheaper than hashing text. Distinct sections and numbers give distinct values before
+  // the mix, and the seed keeps a file from choosing numbers that collide.
+  if (const auto n = sharedDecimal(key)) {
+    return std::size_t(mix64(quint64(seed) ^ (quint64(quint32(section)) << 32 | quint32(*n))));
+  }
+  return lowerCaseHash(key, seed + std::size_t(section) + 1);
 }
 
-size_t ProfileDocument::Folded::hash(size_t seed) const {
-  if (!isAscii(name_)) return qHash(name_.toLower(), seed);
-  QVarLengthArray<char16_t, 64> lower(name_.size());
-  std::transform(name_.begin(), name_.end(), lower.begin(), [](QChar c) {
-    const char16_t u = c.unicode();
-    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
-  });
-  return qHash(QStringView(lower.data(), lower.size()), seed);
+void ProfileDocument::reserveIndex(int more) {
+  const std::size_t needed = std::size_t(indexed_ + more) * 2;
+  if (needed <= index_.size()) return;
+  std::size_t grown = std::max<std::size_t>(16, index_.size());
+  while (grown < needed) grown *= 2;
+  const std::vector<Slot> old = std::exchange(index_, std::vector<Slot>(grown));
+  indexed_ = 0;
+  for (const Slot& slot : old) {
+    if (slot.section >= 0) addToIndex(slot.hash, slot.section, slot.line);
+  }
 }
 
-ProfileDocument::Section* ProfileDocument::findSection(const QString& name) {
-  const auto it = sectionIndex_.constFind(name);
-  return it == sectionIndex_.constEnd() ? nullptr : &sections_.at(std::size_t(*it));
+void ProfileDocument::addToIndex(std::size_t hash, int section, int line) {
+  reserveIndex(1);
+  const std::size_t mask = index_.size() - 1;
+  std::size_t i = hash & mask;
+  while (index_[i].section >= 0) i = (i + 1) & mask;
+  index_[i] = Slot{hash, section, line};
+  ++indexed_;
 }
 
-const ProfileDocument::Section* ProfileDocument::findSection(const QString& name) const {
-  const auto it = sectionIndex_.constFind(name);
-  return it == sectionIndex_.constEnd() ? nullptr : &sections_.at(std::size_t(*it));
+int ProfileDocument::findSection(const QString& name, std::size_t hash) const {
+  if (index_.empty()) return -1;
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = index_[i];
+    if (slot.section < 0) return -1;
+    if (slot.line < 0 && slot.hash == hash && sameName(sections_.at(std::size_t(slot.section)).name, name)) {
+      return slot.section;
+    }
+  }
 }
 
-std::optional<QString> ProfileDocument::value(const QString& section, const QString& key) const {
-  const Section* s = findSection(section);
-  if (s == nullptr) return std::nullopt;
-  const auto it = s->index.constFind(key);
-  if (it == s->index.constEnd()) return std::nullopt;
-  return s->lines.at(std::size_t(*it)).value;
+int ProfileDocument::findKey(int section, const QString& key, std::size_t hash) const {
+  if (index_.empty()) return -1;
+  const std::vector<Line>& lines = sections_.at(std::size_t(section)).lines;
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = index_[i];
+    if (slot.section < 0) return -1;
+    if (slot.section == section && slot.line >= 0 && slot.hash == hash &&
+        sameName(lines.at(std::size_t(slot.line)).key, key)) {
+      return slot.line;
+    }
+  }
 }
 
-int ProfileDocument::lineOf(const QString& section, const QString& key) const {
-  const Section* s = findSection(section);
-  if (s == nullptr) return 0;
-  const auto it = s->index.constFind(key);
-  return it == s->index.constEnd() ? 0 : s->lines.at(std::size_t(*it)).number;
+ProfileDocument::SectionReader ProfileDocument::section(const QString& name) const {
+  return {*this, findSection(name)};
 }
 
-QString ProfileDocument::readString(const QString& section, const QString& key,
-                                    const QString& fallback) const {
-  return value(section, key).value_or(fallback);
+std::optional<QString> ProfileDocument::SectionReader::value(const QString& key) const {
+  if (section_ < 0) return std::nullopt;
+  const int k = doc_->findKey(section_, key, keyHash(section_, key));
+  if (k < 0) return std::nullopt;
+  return doc_->sections_.at(std::size_t(section_)).lines.at(std::size_t(k)).value;
 }
 
-int ProfileDocument::readInt(const QString& section, const QString& key, int fallback) const {
-  const auto v = value(section, key);
+int ProfileDocument::SectionReader::lineOf(const QString& key) const {
+  if (section_ < 0) return 0;
+  const int k = doc_->findKey(section_, key, keyHash(section_, key));
+  return k < 0 ? 0 : doc_->sections_.at(std::size_t(section_)).lines.at(std::size_t(k)).number;
+}
+
+QString ProfileDocument::SectionReader::readString(const QString& key, const QString& fallback) const {
+  return value(key).value_or(fallback);
+}
+
+int ProfileDocument::SectionReader::readInt(const QString& key, int fallback) const {
+  const auto v = value(key);
   if (!v) return fallback;
   bool ok = false;
   const int n = v->trimmed().toInt(&ok, 10);
   return ok ? n : fallback;
 }
 
-bool ProfileDocument::readBool(const QString& section, const QString& key, bool fallback) const {
-  return readInt(section, key, fallback ? 1 : 0) != 0;
+bool ProfileDocument::SectionReader::readBool(const QString& key, bool fallback) const {
+  return readInt(key, fallback ? 1 : 0) != 0;
 }
 
-void ProfileDocument::writeString(const QString& section, const QString& key, const QString& value) {
-  const QString sec = oneLine(section, QLatin1Char(']')).trimmed();
+std::optional<QString> ProfileDocument::value(const QString& section, const QString& key) const {
+  return this->section(section).value(key);
+}
+
+int ProfileDocument::lineOf(const QString& section, const QString& key) const {
+  return this->section(section).lineOf(key);
+}
+
+QString ProfileDocument::readString(const QString& section, const QString& key,
+                                    const QString& fallback) const {
+  return this->section(section).readString(key, fallback);
+}
+
+int ProfileDocument::readInt(const QString& section, const QString& key, int fallback) const {
+  return this->section(section).readInt(key, fallback);
+}
+
+bool ProfileDocument::readBool(const QString& section, const QString& key, bool fallback) const {
+  return this->section(section).readBool(key, fallback);
+}
+
+int ProfileDocument::sectionForWrite(const QString& name) {
+  const QString sec = oneLine(name, QLatin1Char(']')).trimmed();
+  const std::size_t h = sectionHash(sec);
+  const int found = findSection(sec, h);
+  if (found >= 0) return found;
+  const int s = int(sections_.size());
+  sections_.push_back(Section{sec, {}});
+  addToIndex(h, s, -1);
+  return s;
+}
+
+void ProfileDocument::writeLine(int section, const QString& key, const QString& value) {
   const QString k = oneLine(key, QLatin1Char('=')).trimmed();
-  const QString v = oneLine(value);
-  Section* s = findSection(sec);
-  if (s == nullptr) {
-    Section fresh;
-    fresh.name = sec;
-    sections_.push_back(std::move(fresh));
-    sectionIndex_.insert(sec, int(sections_.size()) - 1);
-    s = &sections_.back();
-  }
-  const auto it = s->index.constFind(k);
-  if (it != s->index.constEnd()) {
-    s->lines.at(std::size_t(*it)).value = v;
+  std::vector<Line>& lines = sections_.at(std::size_t(section)).lines;
+  const std::size_t h = keyHash(section, k);
+  if (const int found = findKey(section, k, h); found >= 0) {
+    lines.at(std::size_t(found)).value = oneLine(value);
     return;
   }
   // After the last line with content, so that blank separator lines stay at the end.
-  std::size_t at = s->lines.size();
-  while (at > 0 && s->lines.at(at - 1).key.isEmpty() && isBlank(s->lines.at(at - 1).value)) --at;
-  s->lines.insert(s->lines.begin() + std::ptrdiff_t(at), Line{k, v, 0});
-  s->index.insert(k, int(at));
+  std::size_t at = lines.size();
+  while (at > 0 && lines.at(at - 1).key.isEmpty() && isBlank(lines.at(at - 1).value)) --at;
+  lines.insert(lines.begin() + std::ptrdiff_t(at), Line{k, oneLine(value), 0});
+  addToIndex(h, section, int(at));
+}
+
+void ProfileDocument::writeString(const QString& section, const QString& key, const QString& value) {
+  writeLine(sectionForWrite(section), key, value);
 }
 
 void ProfileDocument::writeInt(const QString& section, const QString& key, int value) {
-  writeString(section, key, QString::number(value));
+  writeString(section, key, decimalText(value));
 }
 
 void ProfileDocument::writeBool(const QString& section, const QString& key, bool value) {
   writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void ProfileDocument::SectionWriter::writeString(const QString& key, const QString& value) {
+  if (section_ < 0) {
+    section_ = doc_->sectionForWrite(name_);
+    std::vector<Line>& lines = doc_->sections_.at(std::size_t(section_)).lines;
+    lines.reserve(lines.size() + std::size_t(std::max(keys_, 0)));
+    doc_->reserveIndex(std::max(keys_, 0));
+  }
+  doc_->writeLine(section_, key, value);
+}
+
+void ProfileDocument::SectionWriter::writeInt(const QString& key, int value) {
+  writeString(key, decimalText(value));
+}
+
+void ProfileDocument::SectionWriter::writeBool(const QString& key, bool value) {
+  writeString(key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QStringList ProfileDocument::sectionNames() const {
@@ -258,8 +534,8 @@ QStringList ProfileDocument::sectionNames() const {
 
 QStringList ProfileDocument::keys(const QString& section) const {
   QStringList out;
-  if (const Section* s = findSection(section)) {
-    for (const Line& l : s->lines) {
+  if (const int s = findSection(section); s >= 0) {
+    for (const Line& l : sections_.at(std::size_t(s)).lines) {
       if (!l.key.isEmpty()) out.append(l.key);
     }
   }

@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +24,10 @@ struct ProfileLimits {
 QString decodeWindows1252(QByteArrayView bytes);
 // Characters outside the code page become '?'.
 QByteArray encodeWindows1252(const QString& text);
+
+// The decimal text of n. The small numbers the files are full of (keys 1 to 100, flags,
+// faders, window sizes) are constants: writing or reading one allocates nothing.
+QString decimalText(int n);
 
 // The whole file in memory. Names compare without regard to case; the first of two sections
 // (or keys) with the same name wins, as readers of this format have always done. Lines that
@@ -51,6 +54,45 @@ class ProfileDocument {
   void writeInt(const QString& section, const QString& key, int value);
   void writeBool(const QString& section, const QString& key, bool value);
 
+  // One section, found once for the many keys read from it (a scene reads two dozen keys of
+  // each amplifier from as many sections). Reads from a section the file does not have give
+  // the fallbacks. Valid while the document lives.
+  class SectionReader {
+   public:
+    [[nodiscard]] int lineOf(const QString& key) const;
+    [[nodiscard]] std::optional<QString> value(const QString& key) const;
+    [[nodiscard]] QString readString(const QString& key, const QString& fallback) const;
+    [[nodiscard]] int readInt(const QString& key, int fallback) const;
+    [[nodiscard]] bool readBool(const QString& key, bool fallback) const;
+
+   private:
+    friend class ProfileDocument;
+    SectionReader(const ProfileDocument& doc, int section) : doc_(&doc), section_(section) {}
+    const ProfileDocument* doc_;
+    int section_;  // -1 when there is no such section
+  };
+  [[nodiscard]] SectionReader section(const QString& name) const;
+
+  // One section written with many keys: found, or added at the end, on its first write, so
+  // that sections appear in the order of their first writes as with the writes above; the
+  // first write also makes room for `keys` more lines. Valid while the document lives.
+  class SectionWriter {
+   public:
+    void writeString(const QString& key, const QString& value);
+    void writeInt(const QString& key, int value);
+    void writeBool(const QString& key, bool value);
+
+   private:
+    friend class ProfileDocument;
+    SectionWriter(ProfileDocument& doc, const QString& name, int keys)
+        : doc_(&doc), name_(name), keys_(keys) {}
+    ProfileDocument* doc_;
+    QString name_;
+    int keys_;
+    int section_ = -1;  // found or made by the first write
+  };
+  [[nodiscard]] SectionWriter sectionWriter(const QString& name, int keys = 0) { return {*this, name, keys}; }
+
   [[nodiscard]] QStringList sectionNames() const;
   [[nodiscard]] QStringList keys(const QString& section) const;
   [[nodiscard]] int sectionCount() const { return int(sections_.size()); }
@@ -63,31 +105,42 @@ class ProfileDocument {
     QString value;   // the value, or the whole raw line
     int number = 0;  // line of the source, 0 for a line written since
   };
-  // A name as a key that matches regardless of case (its lower-case form), without making that
-  // form for a plain ASCII name, which almost every name is: a lookup allocates nothing.
-  class Folded {
-   public:
-    Folded(const QString& name) : name_(name) {}  // NOLINT(google-explicit-constructor): a key
-    friend bool operator==(const Folded& a, const Folded& b) { return a.equals(b); }
-    friend size_t qHash(const Folded& k, size_t seed = 0) { return k.hash(seed); }
-
-   private:
-    [[nodiscard]] bool equals(const Folded& other) const;
-    [[nodiscard]] size_t hash(size_t seed) const;
-    QString name_;
-  };
   struct Section {
     QString name;
     std::vector<Line> lines;
-    QHash<Folded, int> index;  // key, any case -> line
+  };
+  // One entry of the index of names: the hash of the lower-case name, the section and the
+  // line of the key (-1 for the section itself). The names stay in the sections and lines.
+  struct Slot {
+    std::size_t hash = 0;
+    int section = -1;  // -1 for an empty slot
+    int line = -1;
   };
 
-  Section* findSection(const QString& name);
-  [[nodiscard]] const Section* findSection(const QString& name) const;
+  // Hashes of the lower-case forms, so that names match in any case; a section's keys are
+  // hashed with the section's number so that one index serves the whole file.
+  [[nodiscard]] static std::size_t sectionHash(const QString& name);
+  [[nodiscard]] static std::size_t keyHash(int section, const QString& key);
+  // The section's place in sections_, -1 when there is none of that name.
+  [[nodiscard]] int findSection(const QString& name, std::size_t hash) const;
+  [[nodiscard]] int findSection(const QString& name) const { return findSection(name, sectionHash(name)); }
+  // The line's place in its section, -1 when the section has no such key.
+  [[nodiscard]] int findKey(int section, const QString& key, std::size_t hash) const;
+  // Enters a name known not to be in the index yet.
+  void addToIndex(std::size_t hash, int section, int line);
+  // Room for `more` names without growing again.
+  void reserveIndex(int more);
+  // The section of that name, added at the end when there is none.
+  int sectionForWrite(const QString& name);
+  void writeLine(int section, const QString& key, const QString& value);
 
   std::vector<QString> preamble_;  // raw lines before the first section
   std::vector<Section> sections_;
-  QHash<Folded, int> sectionIndex_;  // name, any case -> section
+  // Open addressing over the names of sections and keys, a power of two long and at most half
+  // full: one allocation for the whole file, where a hash table for each section costs three
+  // for each, and a look-up compares a name only when the hashes are equal.
+  std::vector<Slot> index_;
+  int indexed_ = 0;
   bool truncated_ = false;
 };
 

@@ -22,10 +22,16 @@ constexpr int kAddressWidth = 15;
 constexpr int kIdWidth = 10;
 constexpr int kSerialWidth = 8;
 
-QString key(int n) { return QString::number(n); }
+// Keys are the small numbers that are shared constants: no allocation for each key.
+QString key(int n) { return decimalText(n); }
 
-QString fixedWidth(const QString& s, int width) {
-  return s.left(width).leftJustified(width, QLatin1Char(' '));
+// The serial number and the model text, each cut or filled with blanks to its width, side by
+// side: one allocation rather than one for each part and one for the sum.
+QString serialFieldOf(QStringView serial, QStringView model) {
+  QString out(2 * kSerialWidth, QLatin1Char(' '));
+  std::copy_n(serial.begin(), std::min<qsizetype>(serial.size(), kSerialWidth), out.begin());
+  std::copy_n(model.begin(), std::min<qsizetype>(model.size(), kSerialWidth), out.begin() + kSerialWidth);
+  return out;
 }
 
 // Position shown at display place k, or k itself when the display order is not set there.
@@ -44,44 +50,84 @@ void writeHead(ProfileDocument& doc, const SceneExtras& x, bool full) {
 }
 
 void writeZones(ProfileDocument& doc, const AmpRegistry& reg) {
+  ProfileDocument::SectionWriter active = doc.sectionWriter(kZoneActive, kMaxZones);
+  ProfileDocument::SectionWriter name = doc.sectionWriter(kZoneName, kMaxZones);
+  ProfileDocument::SectionWriter fader = doc.sectionWriter(kZoneFader, kMaxZones);
+  ProfileDocument::SectionWriter mute = doc.sectionWriter(kZoneMutePressed, kMaxZones);
+  ProfileDocument::SectionWriter solo = doc.sectionWriter(kZoneSoloPressed, kMaxZones);
   for (int z = 1; z <= kMaxZones; ++z) {
     const Zone& zone = reg.zone(z);
-    doc.writeBool(kZoneActive, key(z), zone.zoneActive);
-    doc.writeString(kZoneName, key(z), zone.zoneName);
-    doc.writeInt(kZoneFader, key(z), truncatedInt(zone.faderPosition));
-    doc.writeBool(kZoneMutePressed, key(z), zone.zoneMute);
-    doc.writeBool(kZoneSoloPressed, key(z), zone.zoneSolo);
+    active.writeBool(key(z), zone.zoneActive);
+    name.writeString(key(z), zone.zoneName);
+    fader.writeInt(key(z), truncatedInt(zone.faderPosition));
+    mute.writeBool(key(z), zone.zoneMute);
+    solo.writeBool(key(z), zone.zoneSolo);
   }
 }
 
 void writeZoneMuteSolo(ProfileDocument& doc, const AmpRegistry& reg) {
+  ProfileDocument::SectionWriter mute = doc.sectionWriter(kZoneMute, kMaxZones);
+  ProfileDocument::SectionWriter solo = doc.sectionWriter(kZoneSolo, kMaxZones);
   for (int z = 1; z <= kMaxZones; ++z) {
     const Zone& zone = reg.zone(z);
     if (!zone.zoneActive) continue;
-    doc.writeBool(kZoneMute, key(z), zone.zoneMute);
-    doc.writeBool(kZoneSolo, key(z), zone.zoneSolo);
+    mute.writeBool(key(z), zone.zoneMute);
+    solo.writeBool(key(z), zone.zoneSolo);
   }
 }
 
-void writeIdentity(ProfileDocument& doc, const AmpRegistry& reg, int k, int p) {
+// The sections of the amplifier entries, each found (or made, on its first write) once for
+// all the amplifiers rather than once for every key.
+struct AmpSections {
+  AmpSections(ProfileDocument& doc, int amps)
+      : ip(doc.sectionWriter(kIp, amps)),
+        serial(doc.sectionWriter(kSerial, amps)),
+        model(doc.sectionWriter(kModel, amps)),
+        id(doc.sectionWriter(kId, amps)),
+        id1(doc.sectionWriter(kId1, amps)),
+        id2(doc.sectionWriter(kId2, amps)),
+        mains(doc.sectionWriter(kMains, amps)),
+        zone(doc.sectionWriter(kZone, amps)),
+        inducedA(doc.sectionWriter(kInducedA, amps)),
+        inducedB(doc.sectionWriter(kInducedB, amps)),
+        pressedA(doc.sectionWriter(kPressedA, amps)),
+        pressedB(doc.sectionWriter(kPressedB, amps)),
+        soloA(doc.sectionWriter(kSoloA, amps)),
+        soloB(doc.sectionWriter(kSoloB, amps)),
+        faderA(doc.sectionWriter(kFaderA, amps)),
+        faderB(doc.sectionWriter(kFaderB, amps)),
+        power(doc.sectionWriter(kPower, amps)),
+        onLine(doc.sectionWriter(kOnLine, amps)),
+        lock(doc.sectionWriter(kLock, amps)),
+        maxA(doc.sectionWriter(kMaxA, amps)),
+        maxB(doc.sectionWriter(kMaxB, amps)),
+        minA(doc.sectionWriter(kMinA, amps)),
+        minB(doc.sectionWriter(kMinB, amps)),
+        bridge(doc.sectionWriter(kBridge, amps)) {}
+  ProfileDocument::SectionWriter ip, serial, model, id, id1, id2, mains, zone;
+  ProfileDocument::SectionWriter inducedA, inducedB, pressedA, pressedB, soloA, soloB, faderA, faderB;
+  ProfileDocument::SectionWriter power, onLine, lock, maxA, maxB, minA, minB, bridge;
+};
+
+void writeIdentity(AmpSections& s, const AmpRegistry& reg, int k, int p) {
   const AmpRecord& a = reg.amp(p);
-  doc.writeString(kIp, key(k), scanAddressOf(reg, p));
-  doc.writeString(kSerial, key(k), a.serialNumber);
-  doc.writeString(kModel, key(k), a.modelText);
-  doc.writeString(kId, key(k), a.id);
-  doc.writeString(kId1, key(k), a.id1);
-  doc.writeString(kId2, key(k), a.id2);
+  s.ip.writeString(key(k), scanAddressOf(reg, p));
+  s.serial.writeString(key(k), a.serialNumber);
+  s.model.writeString(key(k), a.modelText);
+  s.id.writeString(key(k), a.id);
+  s.id1.writeString(key(k), a.id1);
+  s.id2.writeString(key(k), a.id2);
 }
 
-void writeMutesAndFaders(ProfileDocument& doc, const ControlState& c, int k) {
-  doc.writeBool(kInducedA, key(k), c.a.inducedMute);
-  doc.writeBool(kInducedB, key(k), c.b.inducedMute);
-  doc.writeBool(kPressedA, key(k), c.a.pressedMute);
-  doc.writeBool(kPressedB, key(k), c.b.pressedMute);
-  doc.writeBool(kSoloA, key(k), c.a.solo);
-  doc.writeBool(kSoloB, key(k), c.b.solo);
-  doc.writeInt(kFaderA, key(k), truncatedInt(c.a.faderPosition));
-  doc.writeInt(kFaderB, key(k), truncatedInt(c.b.faderPosition));
+void writeMutesAndFaders(AmpSections& s, const ControlState& c, int k) {
+  s.inducedA.writeBool(key(k), c.a.inducedMute);
+  s.inducedB.writeBool(key(k), c.b.inducedMute);
+  s.pressedA.writeBool(key(k), c.a.pressedMute);
+  s.pressedB.writeBool(key(k), c.b.pressedMute);
+  s.soloA.writeBool(key(k), c.a.solo);
+  s.soloB.writeBool(key(k), c.b.solo);
+  s.faderA.writeInt(key(k), truncatedInt(c.a.faderPosition));
+  s.faderB.writeInt(key(k), truncatedInt(c.b.faderPosition));
 }
 
 }  // namespace
@@ -107,25 +153,26 @@ std::optional<int> modelNumberFromText(const QString& modelText) {
 void writeSceneFull(ProfileDocument& doc, const AmpRegistry& reg, const SceneExtras& x) {
   writeHead(doc, x, true);
   const int total = std::clamp(reg.displayCount, 0, kMaxAmps);
-  doc.writeString(kCount, kTotal, QString::number(total));
+  doc.writeInt(kCount, kTotal, total);
   writeZones(doc, reg);
   writeZoneMuteSolo(doc, reg);
+  AmpSections s(doc, total);
   for (int k = 1; k <= total; ++k) {
     const int p = positionAt(reg, k);
     const AmpRecord& a = reg.amp(p);
     const ControlState& c = a.control;
-    writeIdentity(doc, reg, k, p);
-    doc.writeInt(kMains, key(k), a.monitor.mainsRegion);
-    doc.writeInt(kZone, key(k), c.zone);
-    writeMutesAndFaders(doc, c, k);
-    doc.writeBool(kOnLine, key(k), c.onLine);
-    doc.writeInt(kZone, key(k), c.zone);
-    doc.writeBool(kLock, key(k), c.faderLock);
-    doc.writeInt(kMaxA, key(k), truncatedInt(c.a.thresholdMax));
-    doc.writeInt(kMaxB, key(k), truncatedInt(c.b.thresholdMax));
-    doc.writeInt(kMinA, key(k), truncatedInt(c.a.thresholdMin));
-    doc.writeInt(kMinB, key(k), truncatedInt(c.b.thresholdMin));
-    doc.writeInt(kBridge, key(k), c.bridged ? 1 : 0);
+    writeIdentity(s, reg, k, p);
+    s.mains.writeInt(key(k), a.monitor.mainsRegion);
+    s.zone.writeInt(key(k), c.zone);
+    writeMutesAndFaders(s, c, k);
+    s.onLine.writeBool(key(k), c.onLine);
+    s.zone.writeInt(key(k), c.zone);
+    s.lock.writeBool(key(k), c.faderLock);
+    s.maxA.writeInt(key(k), truncatedInt(c.a.thresholdMax));
+    s.maxB.writeInt(key(k), truncatedInt(c.b.thresholdMax));
+    s.minA.writeInt(key(k), truncatedInt(c.a.thresholdMin));
+    s.minB.writeInt(key(k), truncatedInt(c.b.thresholdMin));
+    s.bridge.writeInt(key(k), c.bridged ? 1 : 0);
   }
   const MeterSettings& m = x.meter;
   doc.writeInt(kMeters, QStringLiteral("Valor Vumetro"), m.meterMode);
@@ -145,15 +192,16 @@ void writeSceneFull(ProfileDocument& doc, const AmpRegistry& reg, const SceneExt
 void writeSceneShort(ProfileDocument& doc, const AmpRegistry& reg, const SceneExtras& x) {
   writeHead(doc, x, false);
   const int total = std::clamp(reg.ampCount, 0, kMaxAmps);
-  doc.writeString(kCount, kTotal, QString::number(total));
+  doc.writeInt(kCount, kTotal, total);
   writeZones(doc, reg);
+  AmpSections s(doc, total);
   for (int p = 1; p <= total; ++p) {
     const ControlState& c = reg.amp(p).control;
-    writeIdentity(doc, reg, p, p);
-    doc.writeInt(kZone, key(p), c.zone);
-    writeMutesAndFaders(doc, c, p);
-    doc.writeBool(kPower, key(p), c.powerOn);
-    doc.writeInt(kZone, key(p), c.zone);
+    writeIdentity(s, reg, p, p);
+    s.zone.writeInt(key(p), c.zone);
+    writeMutesAndFaders(s, c, p);
+    s.power.writeBool(key(p), c.powerOn);
+    s.zone.writeInt(key(p), c.zone);
   }
   writeZoneMuteSolo(doc, reg);
 }
@@ -181,14 +229,19 @@ std::optional<QString> amplifierAddress(const QString& text, const LocalAddressR
 SceneReadResult readScene(const ProfileDocument& doc, AmpRegistry& reg, SceneRestore& restore, SceneExtras& x,
                           bool readAlias, const LocalAddressRules& local) {
   SceneReadResult result;
+  const ProfileDocument::SectionReader zoneActive = doc.section(kZoneActive);
+  const ProfileDocument::SectionReader zoneName = doc.section(kZoneName);
+  const ProfileDocument::SectionReader zoneFader = doc.section(kZoneFader);
+  const ProfileDocument::SectionReader zoneMute = doc.section(kZoneMutePressed);
+  const ProfileDocument::SectionReader zoneSolo = doc.section(kZoneSoloPressed);
   for (int z = 1; z <= kMaxZones; ++z) {
     Zone& zone = reg.zone(z);
-    zone.zoneActive = doc.readBool(kZoneActive, key(z), false);
-    zone.zoneName = doc.readString(kZoneName, key(z), zone.zoneName);
+    zone.zoneActive = zoneActive.readBool(key(z), false);
+    zone.zoneName = zoneName.readString(key(z), zone.zoneName);
     SceneRestore::ZoneValues& r = restore.zones.at(std::size_t(z));
-    r.faderPosition = std::clamp(doc.readInt(kZoneFader, key(z), 0), kFaderBottom, 0);
-    r.mute = doc.readBool(kZoneMutePressed, key(z), false);
-    r.solo = doc.readBool(kZoneSoloPressed, key(z), false);
+    r.faderPosition = std::clamp(zoneFader.readInt(key(z), 0), kFaderBottom, 0);
+    r.mute = zoneMute.readBool(key(z), false);
+    r.solo = zoneSolo.readBool(key(z), false);
   }
   if (readAlias) result.alias = doc.value(kAlias, kName);
 
@@ -198,58 +251,82 @@ SceneReadResult readScene(const ProfileDocument& doc, AmpRegistry& reg, SceneRes
   reg.displayCount = total;
   reg.scanCount = total;
 
+  // Each section once for all the amplifiers rather than once for every key.
+  const ProfileDocument::SectionReader ip = doc.section(kIp);
+  const ProfileDocument::SectionReader serials = doc.section(kSerial);
+  const ProfileDocument::SectionReader models = doc.section(kModel);
+  const ProfileDocument::SectionReader ids = doc.section(kId);
+  const ProfileDocument::SectionReader ids1 = doc.section(kId1);
+  const ProfileDocument::SectionReader ids2 = doc.section(kId2);
+  const ProfileDocument::SectionReader mainsRegions = doc.section(kMains);
+  const ProfileDocument::SectionReader zones = doc.section(kZone);
+  const ProfileDocument::SectionReader inducedA = doc.section(kInducedA);
+  const ProfileDocument::SectionReader inducedB = doc.section(kInducedB);
+  const ProfileDocument::SectionReader pressedA = doc.section(kPressedA);
+  const ProfileDocument::SectionReader pressedB = doc.section(kPressedB);
+  const ProfileDocument::SectionReader soloA = doc.section(kSoloA);
+  const ProfileDocument::SectionReader soloB = doc.section(kSoloB);
+  const ProfileDocument::SectionReader faderA = doc.section(kFaderA);
+  const ProfileDocument::SectionReader faderB = doc.section(kFaderB);
+  const ProfileDocument::SectionReader onLine = doc.section(kOnLine);
+  const ProfileDocument::SectionReader lock = doc.section(kLock);
+  const ProfileDocument::SectionReader maxA = doc.section(kMaxA);
+  const ProfileDocument::SectionReader maxB = doc.section(kMaxB);
+  const ProfileDocument::SectionReader minA = doc.section(kMinA);
+  const ProfileDocument::SectionReader minB = doc.section(kMinB);
+  const ProfileDocument::SectionReader bridge = doc.section(kBridge);
+
   for (int v = 1; v <= total; ++v) {
     AmpRecord& a = reg.amp(v);
     ControlState& c = a.control;
     reg.displayOrder.at(std::size_t(v)) = v;
-    const int zone = doc.readInt(kZone, key(v), 0);
+    const int zone = zones.readInt(key(v), 0);
     c.zone = AmpRegistry::validZone(zone) ? zone : 0;
 
-    QString address(kAddressWidth, QLatin1Char(' '));
-    if (const auto text = doc.value(kIp, key(v))) {
+    QString address = blankField<kAddressWidth>();
+    if (const auto text = ip.value(key(v))) {
       if (const auto taken = amplifierAddress(*text, local)) {
         address = *taken;
       } else if (!text->trimmed().isEmpty()) {
-        result.refused.push_back({doc.lineOf(kIp, key(v)), text->trimmed()});
+        result.refused.push_back({ip.lineOf(key(v)), text->trimmed()});
       }
     }
     reg.scanAddresses.at(std::size_t(v - 1)) = address;
     a.ipAddress = address;
-    const int mains = doc.readInt(kMains, key(v), 2);
+    const int mains = mainsRegions.readInt(key(v), 2);
     a.monitor.mainsRegion = (mains == 1 || mains == 2) ? mains : 2;
 
-    const QString serial =
-        doc.readString(kSerial, key(v), QString(kSerialWidth, QLatin1Char(' '))).left(kSerialWidth);
+    const QString serial = serials.readString(key(v), blankField<kSerialWidth>()).left(kSerialWidth);
     a.serialNumber = serial;
-    QString model = doc.readString(kModel, key(v), QString()).left(kSerialWidth);
+    QString model = models.readString(key(v), QString()).left(kSerialWidth);
     if (model.size() == 3) model += QLatin1Char(' ');
     a.modelText = model;
-    a.serialField = fixedWidth(serial, kSerialWidth) + fixedWidth(model, kSerialWidth);
+    a.serialField = serialFieldOf(serial, model);
     if (const auto n = modelNumberFromText(model); n && *n >= 1 && *n <= 8) a.monitor.model = *n;
 
-    const QString blankId(kIdWidth, QLatin1Char(' '));
-    a.id = doc.readString(kId, key(v), blankId).left(kIdWidth);
-    a.id1 = doc.readString(kId1, key(v), blankId).left(kIdWidth);
-    a.id2 = doc.readString(kId2, key(v), blankId).left(kIdWidth);
+    const QString& blankId = blankField<kIdWidth>();
+    a.id = ids.readString(key(v), blankId).left(kIdWidth);
+    a.id1 = ids1.readString(key(v), blankId).left(kIdWidth);
+    a.id2 = ids2.readString(key(v), blankId).left(kIdWidth);
 
     SceneRestore::Amp& r = restore.amps.at(std::size_t(v));
-    r.a.inducedMute = doc.readBool(kInducedA, key(v), false);
-    r.b.inducedMute = doc.readBool(kInducedB, key(v), false);
-    r.a.pressedMute = doc.readBool(kPressedA, key(v), false);
-    r.b.pressedMute = doc.readBool(kPressedB, key(v), false);
-    r.a.solo = doc.readBool(kSoloA, key(v), false);
-    r.b.solo = doc.readBool(kSoloB, key(v), false);
-    r.a.faderPosition = std::clamp(doc.readInt(kFaderA, key(v), 0), kFaderBottom, 0);
-    r.b.faderPosition = std::clamp(doc.readInt(kFaderB, key(v), 0), kFaderBottom, 0);
+    r.a.inducedMute = inducedA.readBool(key(v), false);
+    r.b.inducedMute = inducedB.readBool(key(v), false);
+    r.a.pressedMute = pressedA.readBool(key(v), false);
+    r.b.pressedMute = pressedB.readBool(key(v), false);
+    r.a.solo = soloA.readBool(key(v), false);
+    r.b.solo = soloB.readBool(key(v), false);
+    r.a.faderPosition = std::clamp(faderA.readInt(key(v), 0), kFaderBottom, 0);
+    r.b.faderPosition = std::clamp(faderB.readInt(key(v), 0), kFaderBottom, 0);
     r.a.attenuation = -r.a.faderPosition;
     r.b.attenuation = -r.b.faderPosition;
-    c.onLine = doc.readBool(kOnLine, key(v), true);
-    c.faderLock = doc.readBool(kLock, key(v), false);
-    c.a.thresholdMax = float(doc.readInt(kMaxA, key(v), truncatedInt(c.a.thresholdMax)));
-    c.b.thresholdMax = float(doc.readInt(kMaxB, key(v), truncatedInt(c.b.thresholdMax)));
-    c.a.thresholdMin = float(doc.readInt(kMinA, key(v), truncatedInt(c.a.thresholdMin)));
-    c.b.thresholdMin = float(doc.readInt(kMinB, key(v), truncatedInt(c.b.thresholdMin)));
-    c.bridged = doc.readInt(kBridge, key(v), 0) == 1;
+    c.onLine = onLine.readBool(key(v), true);
+    c.faderLock = lock.readBool(key(v), false);
+    c.a.thresholdMax = float(maxA.readInt(key(v), truncatedInt(c.a.thresholdMax)));
+    c.b.thresholdMax = float(maxB.readInt(key(v), truncatedInt(c.b.thresholdMax)));
+    c.a.thresholdMin = float(minA.readInt(key(v), truncatedInt(c.a.thresholdMin)));
+    c.b.thresholdMin = float(minB.readInt(key(v), truncatedInt(c.b.thresholdMin)));
+    c.bridged = bridge.readInt(key(v), 0) == 1;
   }
 
   // The scales start again from their initial values; mode and signal mode default to now.

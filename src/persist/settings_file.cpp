@@ -108,7 +108,7 @@ void SettingsFile::read() {
   settings_.zoomPercent = validZoomPercent(doc.readInt(kZoom, kValue, 100));
   for (int n = 1; n <= 5; ++n) {
     QString& alias = aliases_.at(std::size_t(n));
-    alias = doc.readString(kAlias, QString::number(n), alias);
+    alias = doc.readString(kAlias, decimalText(n), alias);
   }
   // Edited by hand and never written: a write keeps the sections as they are in the file.
   readOsc(doc, settings_.osc);
@@ -128,7 +128,7 @@ QString SettingsFile::writeAll() {
     d.writeInt(kWindow, QStringLiteral("Width"), settings_.windowWidth);
     d.writeInt(kWindow, QStringLiteral("Height"), settings_.windowHeight);
     d.writeBool(kReport, kValue, settings_.reportEnabled);
-    for (int n = 1; n <= 5; ++n) d.writeString(kAlias, QString::number(n), aliases_.at(std::size_t(n)));
+    for (int n = 1; n <= 5; ++n) d.writeString(kAlias, decimalText(n), aliases_.at(std::size_t(n)));
   });
   if (afterWrite) afterWrite();
   return failure;

@@ -157,5 +157,75 @@ TEST(ProfileFile, RepeatedByteOrderMarksGoAndAWriteReadsBackTheSame) {
   EXPECT_EQ(ProfileDocument::parse(once).serialise(), once);
 }
 
+// A section looked up once for many keys reads and writes as the calls that name it each time:
+// a writer makes its section on its first write, not when it is made, so sections keep the
+// order of their first writes; a reader of a missing section gives the fallbacks.
+TEST(ProfileFile, SectionHandlesActAsTheCallsThatNameTheSection) {
+  ProfileDocument d = ProfileDocument::parse(crlf("[Old]\nk=1\n\n"));
+  ProfileDocument::SectionWriter late = d.sectionWriter("B", 50);
+  ProfileDocument::SectionWriter old = d.sectionWriter("OLD");
+  d.writeString("A", "x", "1");
+  late.writeInt("n", 7);
+  old.writeString("K", "2");  // in place, whatever the case
+  old.writeBool("j", true);   // before the blank line that ends the section
+  late.writeString("n", "8");
+  EXPECT_EQ(d.serialise(), crlf("[Old]\nk=2\nj=1\n\n[A]\nx=1\n[B]\nn=8\n"));
+
+  const ProfileDocument back = ProfileDocument::parse(d.serialise());
+  const ProfileDocument::SectionReader b = back.section("b");
+  EXPECT_EQ(b.readInt("N", 0), 8);
+  EXPECT_EQ(b.lineOf("n"), 8);
+  EXPECT_EQ(b.readString("missing", "-"), "-");
+  const ProfileDocument::SectionReader none = back.section("None");
+  EXPECT_EQ(none.readInt("n", 5), 5);
+  EXPECT_FALSE(none.readBool("n", false));
+  EXPECT_EQ(none.lineOf("n"), 0);
+  EXPECT_FALSE(none.value("n").has_value());
+}
+
+// Small numbers are shared texts and are looked up as numbers: each matches only its own
+// spelling, and values keep theirs.
+TEST(ProfileFile, NumbersAsKeysAndValuesKeepTheirSpelling) {
+  for (const int n : {-129, -128, -35, -1, 0, 1, 9, 10, 100, 1023, 1024, 65535}) {
+    EXPECT_EQ(decimalText(n), QString::number(n)) << n;
+  }
+  const ProfileDocument d =
+      ProfileDocument::parse(crlf("[S]\n7=seven\n07=leading zero\n-0=minus zero\n0=zero\n+1=plus one\n1=one\n"
+                                  "1023=top\n1024=beyond\n-128=bottom\n-129=below\n v =0012\n w= 1 \n"));
+  struct Case {
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"7", "seven"},     {"07", "leading zero"}, {"-0", "minus zero"}, {"0", "zero"},
+      {"+1", "plus one"}, {"1", "one"},           {"1023", "top"},      {"1024", "beyond"},
+      {"-128", "bottom"}, {"-129", "below"},      {"V", "0012"},        {"w", " 1 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.readString("S", c.key, "-"), c.value) << c.key;
+  EXPECT_EQ(d.readString("S", "007", "-"), "-");
+  EXPECT_EQ(d.readInt("S", "w", 0), 1);
+  EXPECT_EQ(ProfileDocument::parse(d.serialise()).serialise(), d.serialise());
+}
+
+// Thousands of keys over a few sections (a scene of 100 amplifiers holds about 2,500): every
+// one is found in any case, after writes and after a parse of what was written, and the first
+// of two keys of one name is the one found.
+TEST(ProfileFile, ManyKeysAreFoundInAnyCase) {
+  ProfileDocument d;
+  for (int i = 0; i < 3000; ++i) {
+    d.writeInt(QStringLiteral("Section %1").arg(i % 7), QStringLiteral("Key%1").arg(i), i);
+    d.writeInt(QStringLiteral("Numbers"), QString::number(i), -i);
+  }
+  const ProfileDocument back =
+      ProfileDocument::parse(d.serialise() + "[numbers]\r\n5=repeated\r\n" + "[NUMBERS]\r\n5=other\r\n");
+  for (const ProfileDocument* doc : {static_cast<const ProfileDocument*>(&d), &back}) {
+    for (int i = 0; i < 3000; ++i) {
+      ASSERT_EQ(doc->readInt(QStringLiteral("SECTION %1").arg(i % 7), QStringLiteral("kEY%1").arg(i), -1), i);
+      ASSERT_EQ(doc->readInt(QStringLiteral("numbers"), QString::number(i), 1), -i);
+    }
+  }
+  EXPECT_EQ(back.readInt("Numbers", "5", 0), -5);
+}
+
 }  // namespace
 }  // namespace corvane
