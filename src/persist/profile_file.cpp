@@ -288,6 +288,9 @@ ProfileDocument ProfileDocument::parse(QByteArrayView bytes, const ProfileLimits
 
   doc.preamble_.reserve(std::size_t(preamble));
   doc.sections_.reserve(std::size_t(sections));
+  // A key spelt as the one before shares its text: a settings file has "Valor" in one section
+  // after another.
+  QString lastKey;
   for (const Piece& p : pieces) {
     switch (p.kind) {
       case Piece::Header: {
@@ -304,7 +307,8 @@ ProfileDocument ProfileDocument::parse(QByteArrayView bytes, const ProfileLimits
         }
         break;
       case Piece::Keyed:
-        doc.sections_.back().lines.push_back({sharedText(p.first), sharedText(p.second), p.number});
+        if (p.first != lastKey) lastKey = sharedText(p.first);
+        doc.sections_.back().lines.push_back({lastKey, sharedText(p.second), p.number});
         break;
     }
   }
