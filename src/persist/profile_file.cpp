@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -148,28 +149,28 @@ bool isAscii(QStringView s) {
   return bits < 0x80;
 }
 
-constexpr std::array<char16_t, 128> makeAsciiLower() {
-  std::array<char16_t, 128> t{};
-  for (std::size_t u = 0; u < t.size(); ++u) t[u] = char16_t(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
-  return t;
-}
-constexpr std::array<char16_t, 128> kAsciiLower = makeAsciiLower();
-
 // The hash of the lower-case form. A plain ASCII name of up to 64 characters, which almost
-// every name is, is folded on the stack; others are lowered by Qt. The hash is Qt's seeded
-// one, so that a hostile file cannot choose names that all collide.
+// every name is, is folded on the stack, four characters at a time; others are lowered by Qt.
+// The hash is Qt's seeded one, so that a hostile file cannot choose names that all collide.
 std::size_t lowerCaseHash(const QString& name, std::size_t seed) {
   constexpr qsizetype kShort = 64;
-  if (name.size() <= kShort) {
-    std::array<char16_t, kShort> folded;  // written below, as far as the name goes
-    char16_t bits = 0;
-    const QChar* in = name.constData();
-    for (qsizetype i = 0; i < name.size(); ++i) {
-      const char16_t u = in[i].unicode();
-      bits |= u;
-      folded[std::size_t(i)] = kAsciiLower[u & 0x7FU];
+  const qsizetype size = name.size();
+  if (size <= kShort) {
+    std::array<char16_t, kShort> folded{};
+    std::memcpy(folded.data(), name.constData(), std::size_t(size) * sizeof(char16_t));
+    quint64 all = 0;
+    for (std::size_t at = 0; at < std::size_t(size); at += 4) {
+      quint64 w = 0;
+      std::memcpy(&w, &folded.at(at), sizeof w);
+      all |= w;
+      // In each 16-bit lane below 0x80, bit 7 of c + 0x3F is c >= 'A' and of c + 0x25 is
+      // c > 'Z'; the difference, moved to bit 5, makes an upper-case letter lower case.
+      const quint64 upper =
+          (w + 0x003F003F003F003FULL) & ~(w + 0x0025002500250025ULL) & 0x0080008000800080ULL;
+      w |= upper >> 2;
+      std::memcpy(&folded.at(at), &w, sizeof w);
     }
-    if (bits < 0x80) return qHash(QStringView(folded.data(), name.size()), seed);
+    if ((all & 0xFF80FF80FF80FF80ULL) == 0) return qHash(QStringView(folded.data(), size), seed);
   }
   return qHash(name.toLower(), seed);
 }

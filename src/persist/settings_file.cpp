@@ -16,20 +16,20 @@ namespace {
 // would let the text checked differ from the address meant.
 std::optional<QString> dottedAddress(const QString& text) { return canonicalDottedQuad(text); }
 
-void readOsc(const ProfileDocument& doc, OscSettings& o) {
-  o.enabled = doc.readBool(kOsc, kOscEnabled, o.enabled);
-  const int port = doc.readInt(kOsc, kOscPort, o.port);
+void readOsc(const ProfileDocument::SectionReader& section, OscSettings& o) {
+  o.enabled = section.readBool(kOscEnabled, o.enabled);
+  const int port = section.readInt(kOscPort, o.port);
   o.port = port >= 1 && port <= 65535 ? port : OscSettings::kDefaultPort;
   // A bind address that is not an address falls back to loopback, never to every interface.
   o.address =
-      dottedAddress(doc.readString(kOsc, kOscAddress, o.address)).value_or(OscSettings::kDefaultAddress);
-  if (const auto list = doc.value(kOsc, kOscClients)) {
+      dottedAddress(section.readString(kOscAddress, o.address)).value_or(OscSettings::kDefaultAddress);
+  if (const auto list = section.value(kOscClients)) {
     o.clients.clear();
     for (const QString& entry : list->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
       if (const auto a = dottedAddress(entry); a && !o.clients.contains(*a)) o.clients.append(*a);
     }
   }
-  o.othersMayRead = doc.readBool(kOsc, kOscOthersRead, o.othersMayRead);
+  o.othersMayRead = section.readBool(kOscOthersRead, o.othersMayRead);
 }
 
 // A host name as a browser sends it in Host: letters, digits, '-' and '.', nothing else (no
@@ -42,21 +42,21 @@ bool hostName(const QString& name) {
   });
 }
 
-void readWeb(const ProfileDocument& doc, WebSettings& w) {
-  w.enabled = doc.readBool(kWeb, kWebEnabled, w.enabled);
-  const int port = doc.readInt(kWeb, kWebPort, w.port);
+void readWeb(const ProfileDocument::SectionReader& section, WebSettings& w) {
+  w.enabled = section.readBool(kWebEnabled, w.enabled);
+  const int port = section.readInt(kWebPort, w.port);
   w.port = port >= 1 && port <= 65535 ? port : WebSettings::kDefaultPort;
   // As OSC's: what is not an address means loopback, never every interface.
   w.address =
-      dottedAddress(doc.readString(kWeb, kWebAddress, w.address)).value_or(WebSettings::kDefaultAddress);
-  if (const auto list = doc.value(kWeb, kWebNames)) {
+      dottedAddress(section.readString(kWebAddress, w.address)).value_or(WebSettings::kDefaultAddress);
+  if (const auto list = section.value(kWebNames)) {
     w.names.clear();
     for (const QString& entry : list->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
       const QString name = entry.trimmed().toLower();
       if (hostName(name) && !w.names.contains(name)) w.names.append(name);
     }
   }
-  w.metrics = doc.readBool(kWeb, kWebMetrics, w.metrics);
+  w.metrics = section.readBool(kWebMetrics, w.metrics);
 }
 
 }  // namespace
@@ -100,19 +100,21 @@ void SettingsFile::read() {
   access_.setProtection(doc.readBool(kProtection, kValue, access_.protection()));
   settings_.startupOption = doc.readInt(kStartup, kValue, settings_.startupOption);
   settings_.maximized = doc.readBool(kMaximized, kValue, settings_.maximized);
-  settings_.windowTop = doc.readInt(kWindow, QStringLiteral("Top"), 0);
-  settings_.windowLeft = doc.readInt(kWindow, QStringLiteral("Left"), 0);
-  settings_.windowWidth = doc.readInt(kWindow, QStringLiteral("Width"), settings_.windowWidth);
-  settings_.windowHeight = doc.readInt(kWindow, QStringLiteral("Height"), settings_.windowHeight);
+  const ProfileDocument::SectionReader window = doc.section(kWindow);
+  settings_.windowTop = window.readInt(QStringLiteral("Top"), 0);
+  settings_.windowLeft = window.readInt(QStringLiteral("Left"), 0);
+  settings_.windowWidth = window.readInt(QStringLiteral("Width"), settings_.windowWidth);
+  settings_.windowHeight = window.readInt(QStringLiteral("Height"), settings_.windowHeight);
   settings_.reportEnabled = doc.readBool(kReport, kValue, false);
   settings_.zoomPercent = validZoomPercent(doc.readInt(kZoom, kValue, 100));
+  const ProfileDocument::SectionReader aliases = doc.section(kAlias);
   for (int n = 1; n <= 5; ++n) {
     QString& alias = aliases_.at(std::size_t(n));
-    alias = doc.readString(kAlias, decimalText(n), alias);
+    alias = aliases.readString(decimalText(n), alias);
   }
   // Edited by hand and never written: a write keeps the sections as they are in the file.
-  readOsc(doc, settings_.osc);
-  readWeb(doc, settings_.web);
+  readOsc(doc.section(kOsc), settings_.osc);
+  readWeb(doc.section(kWeb), settings_.web);
 }
 
 QString SettingsFile::writeAll() {
@@ -123,12 +125,14 @@ QString SettingsFile::writeAll() {
     d.writeBool(kProtection, kValue, access_.protection());
     d.writeInt(kStartup, kValue, settings_.startupOption);
     d.writeBool(kMaximized, kValue, settings_.maximized);
-    d.writeInt(kWindow, QStringLiteral("Top"), settings_.windowTop);
-    d.writeInt(kWindow, QStringLiteral("Left"), settings_.windowLeft);
-    d.writeInt(kWindow, QStringLiteral("Width"), settings_.windowWidth);
-    d.writeInt(kWindow, QStringLiteral("Height"), settings_.windowHeight);
+    ProfileDocument::SectionWriter window = d.sectionWriter(kWindow);
+    window.writeInt(QStringLiteral("Top"), settings_.windowTop);
+    window.writeInt(QStringLiteral("Left"), settings_.windowLeft);
+    window.writeInt(QStringLiteral("Width"), settings_.windowWidth);
+    window.writeInt(QStringLiteral("Height"), settings_.windowHeight);
     d.writeBool(kReport, kValue, settings_.reportEnabled);
-    for (int n = 1; n <= 5; ++n) d.writeString(kAlias, decimalText(n), aliases_.at(std::size_t(n)));
+    ProfileDocument::SectionWriter aliases = d.sectionWriter(kAlias);
+    for (int n = 1; n <= 5; ++n) aliases.writeString(decimalText(n), aliases_.at(std::size_t(n)));
   });
   if (afterWrite) afterWrite();
   return failure;
