@@ -119,7 +119,7 @@ void SettingsFile::read() {
 
 QString SettingsFile::writeAll() {
   if (path_.isEmpty()) path_ = folder_ + fileName_;
-  const QString failure = save([this](ProfileDocument& d) {
+  QString failure = save([this](ProfileDocument& d) {
     d.writeString(kManager, kValue, access_.password(PasswordKind::Manager).storedText());
     d.writeString(kUser, kValue, access_.password(PasswordKind::User).storedText());
     d.writeBool(kProtection, kValue, access_.protection());
