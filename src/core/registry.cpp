@@ -8,8 +8,11 @@
 namespace corvane {
 
 void AmpRegistry::initialiseRegistry(const QString& firstLocalAddress) {
-  for (auto& a : amps_) a = AmpRecord{};
-  for (auto& s : snapshot_) s = SnapshotEntry{};
+  // Copies of one blank record and entry rather than a new temporary for each position.
+  static const AmpRecord blankRecord;
+  static const SnapshotEntry blankEntry;
+  amps_.fill(blankRecord);
+  snapshot_.fill(blankEntry);
   resetZones(false);
   ampCount = 0;
   resetScanState();

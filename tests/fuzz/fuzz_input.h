@@ -14,16 +14,16 @@ namespace corvane::fuzz {
 
 // A core must be cheap to reset and an input cheap to run: the same paths with fewer
 // repetitions. The eight hours of history the program keeps are 27 MB to allocate and fill, and
-// even a few minutes of it for a hundred amplifiers were a third of a reset: twenty seconds and
-// four markers an amplifier, so that an input's time passing wraps both rings. A silent
+// even a few minutes of it for a hundred amplifiers were a third of a reset: ten seconds and
+// two markers an amplifier, so that an input's time passing wraps both rings. A silent
 // amplifier is asked three times per identification step before it is dropped, not two hundred
 // (ten seconds a step at one request every 50 ms), and a scan runs three passes of two probes
 // rather than ten of eight: the same requests, merges, drops and timers, without the minutes of
 // repetition that were most of a scan input's time.
 inline CoreLimits shortLimits() {
   CoreLimits l;
-  l.history.buckets = 4;
-  l.history.markersPerAmp = 4;
+  l.history.buckets = 2;
+  l.history.markersPerAmp = 2;
   l.scan.passes = 3;
   l.scan.probeBurst = 2;
   l.identification.requestLimit = 3;
