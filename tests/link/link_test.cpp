@@ -42,7 +42,7 @@ TEST_F(LinkTest, RepeatedRequestsSendWhatEachCallAsks) {
       {2, Command::RequestStatus, QByteArray(1, char(100)), 3},
       {1, Command::RequestStatus, QByteArray(1, char(101)), 3},
       {2, Command::RequestStatus, QByteArray(1, char(101)), 1},
-      {1, Command::RequestId, QByteArray(1, char(101)), 1},
+      {1, Command::RequestTelemetry5A, QByteArray(1, char(101)), 1},
       {2, Command::RequestStatus, QByteArray(1, char(100)), 3},
   };
   for (const Case& c : cases) {
