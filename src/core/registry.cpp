@@ -54,9 +54,11 @@ void AmpRegistry::resetZones(bool keepOperatorState) {
     Zone fresh;
     fresh.number = z;
     Zone& old = zones_.at(std::size_t(z));
-    if (!keepOperatorState) fresh.zoneName = defaultZoneName(z);
-    if (keepOperatorState) {
-      // Zone names are the operator's; a scene without them falls back to these.
+    if (!keepOperatorState) {
+      fresh.zoneName = defaultZoneName(z);
+    } else {
+      // The names and levels are the operator's: a rebuild keeps them (a scene without names
+      // falls back to the defaults above).
       fresh.zoneName = old.zoneName;
       fresh.zoneAttCode = old.zoneAttCode;
       fresh.faderPosition = old.faderPosition;

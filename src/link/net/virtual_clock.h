@@ -44,7 +44,7 @@ class VirtualClock : public TimerService {
   [[nodiscard]] const Slot* find(int id) const;
 
   // By id, in one block: a fuzzing input builds a clock of fifty timers each time, and a node
-  // each was a seventh of what it allocated. A handler may add timers while it runs: no slot
+  // each was a fifth of what its reset allocated. A handler may add timers while it runs: no slot
   // is held across a handler.
   std::vector<std::pair<int, Slot>> slots_;
   qint64 now_ = 0;
